@@ -1,0 +1,104 @@
+// Whole-processor benchmarks: one stereo instance at 48 kHz, 512-sample host blocks.
+// Reported as ns per sample and times real time (the "x_real_time" counter).
+
+#include "engine/PluginProcessor.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_events/juce_events.h>
+
+#include <cmath>
+#include <random>
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int block = 512;
+
+struct Instance
+{
+    explicit Instance (bool withSidechain)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (juce::AudioChannelSet::stereo());
+        layout.inputBuses.add (withSidechain ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::disabled());
+        layout.outputBuses.add (juce::AudioChannelSet::stereo());
+        processor.setBusesLayout (layout);
+        processor.prepareToPlay (rate, block);
+        io.setSize (withSidechain ? 4 : 2, block);
+    }
+
+    void set (const char* id, float plain)
+    {
+        auto* p = processor.parameters.getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (plain));
+    }
+
+    // Music-like track and a voice-like sidechain (noise bursts).
+    void fill (bool silent)
+    {
+        for (int ch = 0; ch < io.getNumChannels(); ++ch)
+            for (int i = 0; i < block; ++i)
+            {
+                const auto t = static_cast<double> (sampleCounter + i) / rate;
+                float v = 0.0f;
+                if (! silent)
+                    v = ch < 2 ? 0.3f * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * t)) + 0.05f * dist (gen)
+                               : 0.4f * dist (gen);
+                io.setSample (ch, i, v);
+            }
+        sampleCounter += block;
+    }
+
+    NadrelProcessor processor;
+    juce::AudioBuffer<float> io;
+    juce::MidiBuffer midi;
+    std::mt19937 gen { 3 };
+    std::uniform_real_distribution<float> dist { -1.0f, 1.0f };
+    juce::int64 sampleCounter = 0;
+};
+
+void report (benchmark::State& state)
+{
+    const auto samples = static_cast<double> (state.iterations()) * block;
+    state.counters["ns_per_sample"] = benchmark::Counter (samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["x_real_time"] = benchmark::Counter (samples / rate, benchmark::Counter::kIsRate);
+}
+
+void BM_ProcessBlock_Sidechain (benchmark::State& state)
+{
+    Instance instance (true);
+    instance.set ("carve", static_cast<float> (state.range (0)));
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        instance.fill (false);
+        state.ResumeTiming();
+        instance.processor.processBlock (instance.io, instance.midi);
+        benchmark::DoNotOptimize (instance.io.getReadPointer (0));
+    }
+    report (state);
+}
+BENCHMARK (BM_ProcessBlock_Sidechain)->Arg (0)->Arg (100)->ArgName ("carve");
+
+void BM_ProcessBlock_SilenceNoSidechain (benchmark::State& state)
+{
+    Instance instance (false);
+    instance.fill (true);
+    for (auto _ : state)
+    {
+        instance.processor.processBlock (instance.io, instance.midi);
+        benchmark::DoNotOptimize (instance.io.getReadPointer (0));
+    }
+    report (state);
+}
+BENCHMARK (BM_ProcessBlock_SilenceNoSidechain);
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::Initialize (&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

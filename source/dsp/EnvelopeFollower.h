@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cmath>
+
+// Peak envelope with separate rise and fall time constants.
+struct EnvelopeFollower
+{
+    float rise = 0.0f;
+    float fall = 0.0f;
+    float envelope = 0.0f;
+
+    // Coefficient of a one-pole smoother with time constant tau seconds.
+    static float timeCoefficient (float tauSeconds, float sampleRate) noexcept
+    {
+        return std::exp (-1.0f / (tauSeconds * sampleRate));
+    }
+
+    void setTimes (float riseSeconds, float fallSeconds, float sampleRate) noexcept
+    {
+        rise = timeCoefficient (riseSeconds, sampleRate);
+        fall = timeCoefficient (fallSeconds, sampleRate);
+    }
+
+    void reset() noexcept { envelope = 0.0f; }
+
+    float process (float r) noexcept
+    {
+        const auto c = r <= envelope ? fall : rise;
+        envelope = r + (envelope - r) * c;
+        return envelope;
+    }
+};

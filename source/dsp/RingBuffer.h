@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cmath>
+#include <vector>
+
+// Delay line on a power-of-two buffer: indices wrap by masking. `at (k)` is the sample
+// written k pushes ago counted from the next write position, so at (1) is the newest.
+class RingBuffer
+{
+public:
+    static int nextPowerOfTwo (int n) noexcept
+    {
+        int size = 1;
+        while (size < n)
+            size <<= 1;
+        return size;
+    }
+
+    // Sized outside the audio thread; holds at least minimumLength samples.
+    void prepare (int minimumLength)
+    {
+        const auto size = nextPowerOfTwo (minimumLength < 1 ? 1 : minimumLength);
+        data.assign (static_cast<size_t> (size), 0.0f);
+        mask = size - 1;
+        writeIndex = 0;
+    }
+
+    void clear() noexcept
+    {
+        std::fill (data.begin(), data.end(), 0.0f);
+        writeIndex = 0;
+    }
+
+    int size() const noexcept { return mask + 1; }
+
+    void push (float x) noexcept
+    {
+        data[static_cast<size_t> (writeIndex)] = x;
+        writeIndex = (writeIndex + 1) & mask;
+    }
+
+    float at (int delay) const noexcept { return data[static_cast<size_t> ((writeIndex - delay) & mask)]; }
+
+    // Four-point Catmull-Rom read between integer delays ⌊d⌋−1 … ⌊d⌋+2 (d ≥ 1).
+    float cubic (float delay) const noexcept
+    {
+        const auto whole = static_cast<int> (std::floor (delay));
+        const auto t = delay - static_cast<float> (whole);
+        return catmullRom (at (whole - 1), at (whole), at (whole + 1), at (whole + 2), t);
+    }
+
+    // y1 is the point at the integer delay, y2 one sample older; t runs from y1 to y2.
+    static float catmullRom (float y0, float y1, float y2, float y3, float t) noexcept
+    {
+        return y1 + 0.5f * t * (y2 - y0 + t * (2.0f * y0 - 5.0f * y1 + 4.0f * y2 - y3 + t * (3.0f * (y1 - y2) + y3 - y0)));
+    }
+
+private:
+    std::vector<float> data = std::vector<float> (1, 0.0f);
+    int mask = 0;
+    int writeIndex = 0;
+};

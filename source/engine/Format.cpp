@@ -1,0 +1,124 @@
+#include "engine/Format.h"
+
+#include <cmath>
+
+namespace Format
+{
+const juce::String minus = juce::String::charToString (static_cast<juce::juce_wchar> (0x2212));
+
+namespace
+{
+    // Display rounding sends halves to the even integer (62.5 % shows as 62 %).
+    int roundHalfEven (float v)
+    {
+        return static_cast<int> (std::nearbyint (static_cast<double> (v)));
+    }
+
+    juce::String fixed (double v, int decimals)
+    {
+        return juce::String (v, decimals);
+    }
+} // namespace
+
+juce::String unitLabel (Unit unit)
+{
+    switch (unit)
+    {
+        case Unit::percent:        return "%";
+        case Unit::milliseconds:   return "ms";
+        case Unit::decibels:       return "dB";
+        case Unit::outputDecibels: return "dB";
+        case Unit::hertz:          return "Hz";
+        case Unit::kilohertz:      return "kHz";
+    }
+    return {};
+}
+
+juce::String withSign (float v, int decimals, bool plusForPositive)
+{
+    decimals = juce::jlimit (0, 6, decimals);
+    const auto scale = std::pow (10.0f, static_cast<float> (decimals));
+    auto r = std::round (v * scale) / scale;
+    if (std::abs (r) < 0.5f / scale)
+        r = 0.0f; // no "−0.0"
+
+    const auto digits = fixed (std::abs (static_cast<double> (r)), decimals);
+    if (r < 0.0f)
+        return minus + digits;
+    if (r > 0.0f && plusForPositive)
+        return "+" + digits;
+    return digits;
+}
+
+juce::String value (Unit unit, float v)
+{
+    switch (unit)
+    {
+        case Unit::percent:
+            return juce::String (roundHalfEven (v)) + " %";
+
+        case Unit::milliseconds:
+            if (v < 9.95f)
+                return fixed (v, 1) + " ms";
+            return juce::String (roundHalfEven (v)) + " ms";
+
+        case Unit::decibels:
+        case Unit::outputDecibels:
+            return withSign (v) + " dB";
+
+        case Unit::hertz:
+        {
+            if (v < 999.5f)
+                return juce::String (roundHalfEven (v)) + " Hz";
+            const auto k = v / 1000.0f;
+            return fixed (k, k < 10.0f ? 2 : 1) + " kHz";
+        }
+
+        case Unit::kilohertz:
+            return fixed (v, 1) + " kHz";
+    }
+    return {};
+}
+
+bool parse (Unit unit, const juce::String& text, float& out)
+{
+    const auto cleaned = text.replace (minus, "-").trim().toLowerCase();
+    if (cleaned.isEmpty())
+        return false;
+
+    const bool hasK = cleaned.containsChar ('k');
+    const auto number = cleaned.retainCharacters ("0123456789.,-+").replaceCharacter (',', '.');
+
+    if (number.isEmpty() || ! number.containsAnyOf ("0123456789"))
+        return false;
+
+    auto v = number.getDoubleValue();
+
+    switch (unit)
+    {
+        case Unit::hertz:
+            if (hasK)
+                v *= 1000.0;
+            break;
+
+        case Unit::kilohertz:
+            // "6500 Hz" typed into a kilohertz field means 6.5 kHz; a bare "80 hz" stays 80.
+            if (! hasK && cleaned.contains ("hz") && v > 100.0)
+                v /= 1000.0;
+            break;
+
+        case Unit::milliseconds:
+            if (cleaned.endsWithChar ('s') && ! cleaned.endsWith ("ms"))
+                v *= 1000.0; // seconds
+            break;
+
+        case Unit::percent:
+        case Unit::decibels:
+        case Unit::outputDecibels:
+            break;
+    }
+
+    out = static_cast<float> (v);
+    return std::isfinite (out);
+}
+} // namespace Format

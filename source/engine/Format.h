@@ -1,0 +1,33 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// Display text and typed-text parsing for parameter values. Shared by the host's
+// text functions and the editor, so a value reads and types the same everywhere.
+namespace Format
+{
+enum class Unit
+{
+    percent,
+    milliseconds,
+    decibels,
+    outputDecibels,
+    hertz,
+    kilohertz
+};
+
+// U+2212 MINUS SIGN, used in every signed display text.
+extern const juce::String minus;
+
+// Suffix shown by hosts next to a value ("%", "ms", "dB", "dB", "Hz", "kHz").
+juce::String unitLabel (Unit unit);
+
+juce::String value (Unit unit, float v);
+
+// Signed text ("+3.5", "0.0", "−24.0"): rounded with halves away from zero, never "−0.0".
+// Every display in Nadrel uses one decimal with a plus sign for positive values.
+juce::String withSign (float v, int decimals = 1, bool plusForPositive = true);
+
+// True when the text holds a finite number; out is written whenever a number was read.
+bool parse (Unit unit, const juce::String& text, float& out);
+} // namespace Format

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "engine/Parameters.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+
+// One instance of the plug-in: owns the parameters, every piece of signal-processing state
+// and the readings the editor shows. Nothing here depends on an editor being open.
+class NadrelProcessor : public juce::AudioProcessor
+{
+public:
+    NadrelProcessor();
+    ~NadrelProcessor() override;
+
+    // Host answers
+    const juce::String getName() const override { return "Nadrel"; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    double getTailLengthSeconds() const override { return 5.0; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return "Default"; }
+    void changeProgramName (int, const juce::String&) override {}
+    bool hasEditor() const override { return true; }
+    juce::AudioProcessorEditor* createEditor() override;
+    juce::AudioProcessorParameter* getBypassParameter() const override { return bypassParameter; }
+    bool isBusesLayoutSupported (const BusesLayout& layout) const override;
+
+    // Lifecycle
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void reset() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+
+    // State
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    int getSubBlockSize() const noexcept { return subBlockSize; }
+
+    juce::AudioProcessorValueTreeState parameters;
+
+    // Readings for the editor (see Readings.h for the protocol).
+    std::atomic<float> sidechainLevelDb { 0.0f };
+    std::atomic<float> duckPeak { 0.0f };
+    std::atomic<float> inputPeak { 0.0f };
+    std::atomic<float> outputPeak { 0.0f };
+    std::atomic<float> autoThresholdDb { 0.0f };
+    std::atomic<float> autoGainDb { 0.0f };
+    std::atomic<bool> sidechainActive { false };
+
+private:
+    static BusesProperties busLayout();
+
+    std::atomic<float>* rawParameter (const char* id) const;
+    static void sanitise (juce::AudioBuffer<float>& view) noexcept;
+    void processSubBlock (juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>& sidechain, int start, int length) noexcept;
+
+    // Raw parameter values, read once per block (a few once per sub-block).
+    std::atomic<float>* depthValue = nullptr;
+    std::atomic<float>* attackValue = nullptr;
+    std::atomic<float>* releaseValue = nullptr;
+    std::atomic<float>* mixValue = nullptr;
+    std::atomic<float>* outputValue = nullptr;
+    std::atomic<float>* thresholdValue = nullptr;
+    std::atomic<float>* focusLowValue = nullptr;
+    std::atomic<float>* focusHighValue = nullptr;
+    std::atomic<float>* reverbTypeValue = nullptr;
+    std::atomic<float>* reverbSizeValue = nullptr;
+    std::atomic<float>* preDelayValue = nullptr;
+    std::atomic<float>* dampingValue = nullptr;
+    std::atomic<float>* reverbLevelValue = nullptr;
+    std::atomic<float>* bypassValue = nullptr;
+    std::atomic<float>* listenValue = nullptr;
+    std::atomic<float>* autoGainValue = nullptr;
+    std::atomic<float>* carveValue = nullptr;
+    std::atomic<float>* thresholdAutoValue = nullptr;
+    std::atomic<float>* reverbCharacterValue = nullptr;
+
+    juce::AudioParameterBool* bypassParameter = nullptr;
+
+    double sampleRate = 44100.0;
+
+    // The unprocessed input of the current sub-block, for mix and bypass.
+    juce::AudioBuffer<float> dryBuffer;
+    int subBlockSize = 512;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NadrelProcessor)
+};

@@ -1,0 +1,51 @@
+#include "support/AudioFiles.h"
+
+bool writeWav (const juce::File& file, const std::vector<std::vector<float>>& channels, double rate, int bits)
+{
+    file.deleteFile();
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+    if (! stream->openedOk())
+        return false;
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (stream.get(), rate, static_cast<unsigned> (channels.size()), bits, {}, 0));
+    if (writer == nullptr)
+        return false;
+    stream.release();
+    std::vector<const float*> pointers;
+    for (const auto& c : channels)
+        pointers.push_back (c.data());
+    return writer->writeFromFloatArrays (pointers.data(), static_cast<int> (pointers.size()), static_cast<int> (channels.at (0).size()));
+}
+
+std::vector<std::vector<float>> readAudio (const juce::File& file, double* rate, int* bits)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    if (reader == nullptr)
+        return {};
+    const auto length = static_cast<int> (reader->lengthInSamples);
+    juce::AudioBuffer<float> buffer (static_cast<int> (reader->numChannels), length);
+    reader->read (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), 0, length);
+    if (rate != nullptr)
+        *rate = reader->sampleRate;
+    if (bits != nullptr)
+        *bits = static_cast<int> (reader->bitsPerSample);
+    std::vector<std::vector<float>> out;
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        out.emplace_back (buffer.getReadPointer (ch), buffer.getReadPointer (ch) + length);
+    return out;
+}
+
+ScratchFolder::ScratchFolder()
+{
+    folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                 .getNonexistentChildFile ("nadrel-test", "", false);
+    folder.createDirectory();
+}
+
+ScratchFolder::~ScratchFolder()
+{
+    folder.deleteRecursively();
+}

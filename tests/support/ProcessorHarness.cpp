@@ -1,0 +1,81 @@
+#include "support/ProcessorHarness.h"
+
+#include <cmath>
+#include <random>
+
+ProcessorHarness::ProcessorHarness (int mainCh, int sideCh, double rate, int block)
+    : mainChannels (mainCh), sidechainChannels (sideCh), sampleRate (rate), blockSize (block)
+{
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (juce::AudioChannelSet::canonicalChannelSet (mainCh));
+    layout.inputBuses.add (sideCh > 0 ? juce::AudioChannelSet::canonicalChannelSet (sideCh) : juce::AudioChannelSet::disabled());
+    layout.outputBuses.add (juce::AudioChannelSet::canonicalChannelSet (mainCh));
+    processor.setBusesLayout (layout);
+    processor.setRateAndBufferSizeDetails (rate, block);
+    processor.prepareToPlay (rate, block);
+}
+
+void ProcessorHarness::set (const char* id, float plainValue)
+{
+    auto* p = processor.parameters.getParameter (id);
+    p->setValueNotifyingHost (p->convertTo0to1 (plainValue));
+}
+
+std::vector<std::vector<float>> ProcessorHarness::run (const std::vector<std::vector<float>>& main,
+                                                       const std::vector<std::vector<float>>& sidechain, int block)
+{
+    if (block <= 0)
+        block = blockSize;
+    const auto length = static_cast<int> (main.at (0).size());
+    std::vector<std::vector<float>> out (static_cast<size_t> (mainChannels), std::vector<float> (static_cast<size_t> (length)));
+
+    juce::AudioBuffer<float> io (mainChannels + sidechainChannels, block);
+    juce::MidiBuffer midi;
+    for (int pos = 0; pos < length; pos += block)
+    {
+        const auto n = std::min (block, length - pos);
+        io.clear();
+        for (int ch = 0; ch < mainChannels; ++ch)
+            io.copyFrom (ch, 0, main[static_cast<size_t> (std::min<int> (ch, static_cast<int> (main.size()) - 1))].data() + pos, n);
+        for (int ch = 0; ch < sidechainChannels && ! sidechain.empty(); ++ch)
+        {
+            const auto& sc = sidechain[static_cast<size_t> (std::min<int> (ch, static_cast<int> (sidechain.size()) - 1))];
+            for (int i = 0; i < n && pos + i < static_cast<int> (sc.size()); ++i)
+                io.setSample (mainChannels + ch, i, sc[static_cast<size_t> (pos + i)]);
+        }
+        juce::AudioBuffer<float> view (io.getArrayOfWritePointers(), io.getNumChannels(), n);
+        processor.processBlock (view, midi);
+        for (int ch = 0; ch < mainChannels; ++ch)
+            std::copy (io.getReadPointer (ch), io.getReadPointer (ch) + n, out[static_cast<size_t> (ch)].begin() + pos);
+    }
+    return out;
+}
+
+std::vector<float> sine (double hz, double rate, int length, float amplitude)
+{
+    std::vector<float> x (static_cast<size_t> (length));
+    for (int i = 0; i < length; ++i)
+        x[static_cast<size_t> (i)] = amplitude * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * hz * i / rate));
+    return x;
+}
+
+std::vector<float> noise (int length, float amplitude, unsigned seed)
+{
+    std::mt19937 gen (seed);
+    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+    std::vector<float> x (static_cast<size_t> (length));
+    for (auto& v : x)
+        v = amplitude * dist (gen);
+    return x;
+}
+
+float rmsDb (const std::vector<float>& x, int from, int to)
+{
+    if (to < 0)
+        to = static_cast<int> (x.size());
+    double sum = 0.0;
+    for (int i = from; i < to; ++i)
+        sum += static_cast<double> (x[static_cast<size_t> (i)]) * x[static_cast<size_t> (i)];
+    const auto mean = sum / std::max (1, to - from);
+    return mean > 0.0 ? static_cast<float> (10.0 * std::log10 (mean)) : -300.0f;
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "engine/PluginProcessor.h"
+
+#include <vector>
+
+// Drives a NadrelProcessor the way a host does: a layout, a prepare, blocks of audio.
+struct ProcessorHarness
+{
+    explicit ProcessorHarness (int mainChannels = 2, int sidechainChannels = 2, double rate = 48000.0, int block = 512);
+
+    // Sets a parameter by its plain value, through the host path.
+    void set (const char* id, float plainValue);
+
+    // Processes main (and sidechain) audio in host blocks of `block` samples; returns the
+    // main output. Missing sidechain channels are silent.
+    std::vector<std::vector<float>> run (const std::vector<std::vector<float>>& main,
+                                         const std::vector<std::vector<float>>& sidechain = {}, int block = -1);
+
+    NadrelProcessor processor;
+    int mainChannels;
+    int sidechainChannels;
+    double sampleRate;
+    int blockSize;
+};
+
+std::vector<float> sine (double hz, double rate, int length, float amplitude);
+std::vector<float> noise (int length, float amplitude, unsigned seed = 1);
+float rmsDb (const std::vector<float>& x, int from = 0, int to = -1);

@@ -1,0 +1,116 @@
+#include "ParameterText.h"
+
+#include "engine/Format.h"
+#include "engine/Parameters.h"
+
+namespace ParameterText
+{
+namespace
+{
+    const juce::StringArray onWords { "on", "true", "yes", "1" };
+    const juce::StringArray offWords { "off", "false", "no", "0" };
+
+    juce::String rangeText (const ParamLayout::Spec& spec)
+    {
+        switch (spec.kind)
+        {
+            case ParamLayout::Kind::floating:
+                return Format::value (spec.unit, spec.minimum) + " to " + Format::value (spec.unit, spec.maximum);
+            case ParamLayout::Kind::choice:
+                return ParamLayout::choiceNames (spec).joinIntoString ("|");
+            case ParamLayout::Kind::boolean:
+                return "off|on";
+        }
+        return {};
+    }
+
+    juce::String knownIds()
+    {
+        juce::StringArray ids;
+        for (const auto& spec : ParamLayout::specs)
+            ids.add (spec.id);
+        return ids.joinIntoString (", ");
+    }
+
+    // The normalised value for the text, or an error message.
+    juce::String normalisedFor (const ParamLayout::Spec& spec, juce::RangedAudioParameter& parameter,
+                                const juce::String& text, float& normalised)
+    {
+        const auto trimmed = text.trim();
+
+        switch (spec.kind)
+        {
+            case ParamLayout::Kind::floating:
+            {
+                float v = 0.0f;
+                if (! Format::parse (spec.unit, trimmed, v))
+                    return "cannot read \"" + text + "\" as " + spec.name + "; give a number in "
+                           + Format::unitLabel (spec.unit) + " from " + rangeText (spec);
+                normalised = parameter.getValueForText (trimmed);
+                return {};
+            }
+
+            case ParamLayout::Kind::choice:
+            {
+                const auto names = ParamLayout::choiceNames (spec);
+                auto index = names.indexOf (trimmed, true);
+                if (index < 0 && trimmed.containsOnly ("0123456789") && trimmed.isNotEmpty())
+                    index = trimmed.getIntValue() < names.size() ? trimmed.getIntValue() : -1;
+                if (index < 0)
+                    return "\"" + text + "\" is not a choice of " + spec.name + "; accepted: " + names.joinIntoString (", ");
+                normalised = parameter.convertTo0to1 (static_cast<float> (index));
+                return {};
+            }
+
+            case ParamLayout::Kind::boolean:
+            {
+                const auto word = trimmed.toLowerCase();
+                if (onWords.contains (word))
+                    normalised = 1.0f;
+                else if (offWords.contains (word))
+                    normalised = 0.0f;
+                else
+                    return "\"" + text + "\" is not a value of " + spec.name + "; accepted: on, off";
+                return {};
+            }
+        }
+        return "unsupported parameter kind";
+    }
+} // namespace
+
+juce::String set (juce::AudioProcessorValueTreeState& state, const juce::String& id, const juce::String& text)
+{
+    const auto index = ParamLayout::indexOf (id);
+    auto* parameter = state.getParameter (id);
+    if (index < 0 || parameter == nullptr)
+        return "unknown parameter \"" + id + "\"; known IDs: " + knownIds();
+
+    const auto& spec = ParamLayout::specs[static_cast<size_t> (index)];
+    float normalised = 0.0f;
+    if (auto error = normalisedFor (spec, *parameter, text, normalised); error.isNotEmpty())
+        return error;
+
+    parameter->beginChangeGesture();
+    parameter->setValueNotifyingHost (normalised);
+    parameter->endChangeGesture();
+    return {};
+}
+
+juce::StringArray describeAll (juce::AudioProcessorValueTreeState& state)
+{
+    juce::StringArray lines;
+    for (const auto& spec : ParamLayout::specs)
+    {
+        auto* parameter = state.getParameter (spec.id);
+        const auto defaultText = parameter->getText (parameter->getDefaultValue(), 64);
+        juce::String defaultPlain;
+        if (spec.kind == ParamLayout::Kind::floating)
+            defaultPlain = juce::String (spec.defaultValue);
+        else
+            defaultPlain = defaultText;
+
+        lines.add (juce::StringArray { spec.id, spec.name, rangeText (spec), defaultPlain, defaultText }.joinIntoString ("\t"));
+    }
+    return lines;
+}
+} // namespace ParameterText
