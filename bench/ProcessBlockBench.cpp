@@ -60,7 +60,7 @@ struct Instance
 void report (benchmark::State& state)
 {
     const auto samples = static_cast<double> (state.iterations()) * block;
-    state.counters["ns_per_sample"] = benchmark::Counter (samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_sample"] = benchmark::Counter (samples * 1.0e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["x_real_time"] = benchmark::Counter (samples / rate, benchmark::Counter::kIsRate);
 }
 

@@ -19,7 +19,9 @@ set(NADREL_JUCE_DEFINITIONS
 # Our own code builds with JUCE's recommended warnings; JUCE's headers are system headers
 # so their own false positives stay out of our build log.
 function(nadrel_own_code_warnings target)
-    target_link_libraries(${target} PRIVATE juce::juce_recommended_warning_flags)
+    if(NADREL_WARNINGS)
+        target_link_libraries(${target} PRIVATE juce::juce_recommended_warning_flags)
+    endif()
     target_include_directories(${target} SYSTEM PRIVATE "${JUCE_MODULES_DIR}")
 endfunction()
 
