@@ -31,5 +31,5 @@ function(nadrel_quiet_juce_sources target)
     file(GLOB juce_module_sources "${JUCE_MODULES_DIR}/juce_*/juce_*.cpp")
     set_source_files_properties(${juce_module_sources}
         TARGET_DIRECTORY ${target}
-        PROPERTIES COMPILE_OPTIONS "-Wno-dangling-pointer")
+        PROPERTIES COMPILE_OPTIONS "$<$<CXX_COMPILER_ID:GNU>:-Wno-dangling-pointer>")
 endfunction()
