@@ -25,6 +25,8 @@ constexpr double panSpread = 0.9;
 constexpr double spacingDelayMs = 0.2;
 
 constexpr double firstBounceGain = 0.8;
+constexpr double reflectionGainMin = 0.6; // field reflections vary this much, with either sign
+constexpr double reflectionGainMax = 1.0;
 constexpr double arrivalJitter = 0.45; // of the mean spacing between arrivals
 constexpr double kernelFloor = 1.0e-7; // absorbed part is cut where it is far below 24-bit resolution
 
@@ -58,6 +60,8 @@ struct Reflection
 
 double msToFrames (double ms) { return ms * 0.001 * sampleRate; }
 
+Stereo silence (int frames) { return { std::vector<double> (static_cast<size_t> (frames)), std::vector<double> (static_cast<size_t> (frames)) }; }
+
 // The wall's response to one bounce: the specular part and the absorbed (low-passed) part,
 // scaled to unit energy so the wall colours the reflection without making the field uneven.
 std::vector<double> wallKernel (double brightness, double cutoffHz)
@@ -77,7 +81,8 @@ std::vector<double> wallKernel (double brightness, double cutoffHz)
     return kernel;
 }
 
-// Adds one reflection as heard by both microphones.
+// Adds one reflection as heard by both microphones: a constant-power level difference from
+// its direction, and a time difference from the spacing between them.
 void render (const Reflection& r, Stereo& out)
 {
     const auto angle = 0.25 * pi * (1.0 + panSpread * r.azimuth);
@@ -102,7 +107,7 @@ void render (const Reflection& r, Stereo& out)
 // the field comes out thin or crowded.
 Stereo renderField (const Design& d, Random& random)
 {
-    Stereo out { std::vector<double> (static_cast<size_t> (d.frames)), std::vector<double> (static_cast<size_t> (d.frames)) };
+    auto out = silence (d.frames);
     const auto first = static_cast<int> (std::lround (msToFrames (d.onsetMs)));
     const auto denseFrom = msToFrames (d.denseFromMs);
     const auto fullRate = d.reflectionsPerMs / msToFrames (1.0);
@@ -120,7 +125,7 @@ Stereo renderField (const Design& d, Random& random)
         const auto age = static_cast<double> (n) / d.frames;
         const auto cutoff = std::exp (random.between (std::log (wallCutoffLowHz), std::log (wallCutoffHighHz)))
                             * (1.0 - dullingOverPattern * age);
-        render ({ n, random.sign() * random.between (0.6, 1.0), random.between (-1.0, 1.0),
+        render ({ n, random.sign() * random.between (reflectionGainMin, reflectionGainMax), random.between (-1.0, 1.0),
                   random.between (brightnessMin, brightnessMax), cutoff },
                 out);
     }
@@ -129,7 +134,7 @@ Stereo renderField (const Design& d, Random& random)
 
 Stereo renderSlaps (const Design& d)
 {
-    Stereo out { std::vector<double> (static_cast<size_t> (d.frames)), std::vector<double> (static_cast<size_t> (d.frames)) };
+    auto out = silence (d.frames);
     for (const auto& slap : d.slaps)
         render ({ static_cast<int> (std::lround (msToFrames (slap.timeMs))), slap.gain, slap.azimuth, slapBrightness, slapCutoffHz }, out);
     return out;

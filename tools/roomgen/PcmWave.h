@@ -6,7 +6,7 @@
 
 // Writes a RIFF WAVE file in memory: 24-bit integer PCM, one "fmt " chunk of 16 bytes, the
 // "data" chunk, then a "JUNK" chunk of the given size. Readers skip JUNK by definition; it
-// keeps the files at the sizes the plug-in's resource table has always had.
+// pads each file to the fixed size the plug-in's resource table lists.
 namespace PcmWave
 {
 std::vector<std::uint8_t> encode24 (const std::vector<std::vector<double>>& channels, int sampleRate, std::uint32_t junkBytes);
