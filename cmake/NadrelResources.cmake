@@ -43,4 +43,16 @@ function(nadrel_add_binary_data target)
     set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
 endfunction()
 
-nadrel_add_binary_data(NadrelBinaryData FILES ${NADREL_FONT_RESOURCES})
+# The three room responses come from the project's own generator (tools/roomgen), rerun
+# whenever it is rebuilt so the embedded files always match its source.
+set(NADREL_ROOM_RESOURCES)
+foreach(room IN ITEMS room chamber hall)
+    list(APPEND NADREL_ROOM_RESOURCES "${NADREL_RESOURCE_DIR}/${room}.wav")
+endforeach()
+add_custom_command(OUTPUT ${NADREL_ROOM_RESOURCES}
+    COMMAND nadrel-roomgen "${NADREL_RESOURCE_DIR}"
+    DEPENDS nadrel-roomgen
+    COMMENT "Generating the room responses"
+    VERBATIM)
+
+nadrel_add_binary_data(NadrelBinaryData FILES ${NADREL_FONT_RESOURCES} ${NADREL_ROOM_RESOURCES})

@@ -1,21 +1,27 @@
 #include "support/AudioFiles.h"
 
-bool writeWav (const juce::File& file, const std::vector<std::vector<float>>& channels, double rate, int bits)
+juce::MemoryBlock wavBytes (const std::vector<std::vector<float>>& channels, double rate, int bits)
 {
-    file.deleteFile();
-    auto stream = std::make_unique<juce::FileOutputStream> (file);
-    if (! stream->openedOk())
-        return false;
+    juce::MemoryBlock bytes;
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (stream.get(), rate, static_cast<unsigned> (channels.size()), bits, {}, 0));
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::MemoryOutputStream (bytes, false), rate,
+                                                                          static_cast<unsigned> (channels.size()), bits, {}, 0));
     if (writer == nullptr)
-        return false;
-    stream.release();
+        return {};
     std::vector<const float*> pointers;
     for (const auto& c : channels)
         pointers.push_back (c.data());
-    return writer->writeFromFloatArrays (pointers.data(), static_cast<int> (pointers.size()), static_cast<int> (channels.at (0).size()));
+    if (! writer->writeFromFloatArrays (pointers.data(), static_cast<int> (pointers.size()), static_cast<int> (channels.at (0).size())))
+        return {};
+    writer.reset(); // the header's sizes are written when the writer closes
+    return bytes;
+}
+
+bool writeWav (const juce::File& file, const std::vector<std::vector<float>>& channels, double rate, int bits)
+{
+    file.deleteFile();
+    const auto bytes = wavBytes (channels, rate, bits);
+    return bytes.getSize() > 0 && file.replaceWithData (bytes.getData(), bytes.getSize());
 }
 
 std::vector<std::vector<float>> readAudio (const juce::File& file, double* rate, int* bits)

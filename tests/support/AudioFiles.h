@@ -5,6 +5,7 @@
 #include <vector>
 
 // Small WAV fixtures for tests of file-based tools.
+juce::MemoryBlock wavBytes (const std::vector<std::vector<float>>& channels, double rate, int bits = 24);
 bool writeWav (const juce::File& file, const std::vector<std::vector<float>>& channels, double rate, int bits = 24);
 std::vector<std::vector<float>> readAudio (const juce::File& file, double* rate = nullptr, int* bits = nullptr);
 
