@@ -6,12 +6,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     static juce::ScopedJuceInitialiser_GUI juce;
     static const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                   .getChildFile ("nadrel-fuzz-" + juce::String (juce::Process::getCurrentProcessId()));
+                                   .getChildFile ("nadrel-fuzz-" + juce::String (static_cast<int> (getpid())));
     folder.createDirectory();
 
     for (const char* name : { "track.wav", "track.aiff", "track.flac" })

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+
 namespace
 {
 struct Run
@@ -169,4 +173,19 @@ TEST_F (RendererFiles, SetTakesHostTextAndListShowsEveryParameter)
     ASSERT_EQ (lines.size(), 19);
     EXPECT_EQ (lines[0], "depth\tDepth\t0 %" " to 100 %\t62\t62 %");
     EXPECT_TRUE (lines[8].startsWith ("reverbType\tReverb Type\tRoom|Chamber|Hall\tRoom\tRoom"));
+}
+
+TEST (RenderOptions, RefusesArgumentsThatAreNotUtf8)
+{
+    // The shell builds an argument with a three-byte UTF-8 sequence cut short (0xE3 '%').
+    const auto command = std::string ("\"") + NADREL_RENDER_EXECUTABLE + "\" \"$(printf 'x\\343%%')\" -o out.wav 2>&1";
+    auto* pipe = popen (command.c_str(), "r");
+    ASSERT_NE (pipe, nullptr);
+    std::string output;
+    char chunk[256];
+    while (fgets (chunk, sizeof (chunk), pipe) != nullptr)
+        output += chunk;
+    const auto status = pclose (pipe);
+    EXPECT_EQ (WEXITSTATUS (status), 2);
+    EXPECT_NE (output.find ("not valid UTF-8"), std::string::npos) << output;
 }

@@ -6,6 +6,7 @@
 #include <juce_events/juce_events.h>
 
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <unistd.h>
 
@@ -15,7 +16,15 @@ int main (int argc, char* argv[])
 
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)
-        args.add (juce::CharPointer_UTF8 (argv[i]));
+    {
+        const auto length = static_cast<int> (std::strlen (argv[i]));
+        if (! juce::CharPointer_UTF8::isValidString (argv[i], length))
+        {
+            std::cerr << "nadrel-render: argument " << i << " is not valid UTF-8\n";
+            return 2;
+        }
+        args.add (juce::String::fromUTF8 (argv[i], length));
+    }
 
     const auto parsed = parseRenderOptions (args);
     if (parsed.error.isNotEmpty())
