@@ -63,7 +63,7 @@ void CombCharacter::Channel::process (float* samples, int numSamples, int preDel
         float sum = 0.0f;
         for (auto& c : combFilters)
         {
-            const auto out = c.line.cubic (c.length);
+            const auto out = c.line.cubic (c.delay);
             c.line.push (c.damping.lowpass (out) * c.feedback + delayed);
             sum += out;
         }
@@ -122,6 +122,7 @@ void CombCharacter::updateCoefficients()
         {
             auto& comb = c.combFilters[k];
             comb.length = std::max (2.0f, static_cast<float> (combs[k] + spread) * lengthFactor);
+            comb.delay = RingBuffer::SplitDelay::of (comb.length);
             comb.feedback = std::pow (10.0f, -3.0f * (comb.length / fs) / decay);
             comb.damping.setCutoff (glides.damping.value() * s.dampingScale, fs);
         }

@@ -63,6 +63,7 @@ private:
     {
         RingBuffer line;
         float length = 2.0f;
+        RingBuffer::SplitDelay delay;
         float feedback = 0.0f;
         OnePole damping;
     };

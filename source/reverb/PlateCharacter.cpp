@@ -46,7 +46,7 @@ void PlateCharacter::TankHalf::clear() noexcept
 
 void PlateCharacter::TankHalf::setLengths (float m) noexcept
 {
-    auto scaled = [m] (int referenceLength) { return std::max (2.0f, static_cast<float> (referenceLength) * m); };
+    auto scaled = [m] (int referenceLength) { return RingBuffer::SplitDelay::of (std::max (2.0f, static_cast<float> (referenceLength) * m)); };
     modulatedLength = static_cast<float> (reference.modulatedAllpass) * m;
     delay1Length = scaled (reference.delay1);
     allpass2Length = scaled (reference.allpass2);

@@ -64,7 +64,8 @@ private:
         PlateTank::Half reference;
         RingBuffer modulatedAllpass, delay1, allpass2, delay2;
         OnePole damping;
-        float modulatedLength = 2.0f, delay1Length = 2.0f, allpass2Length = 2.0f, delay2Length = 2.0f;
+        float modulatedLength = 2.0f;
+        RingBuffer::SplitDelay delay1Length, allpass2Length, delay2Length;
         float output = 0.0f; // delay 2's last read, fed to the other half
 
         void prepare (double lengthHeadroom);
