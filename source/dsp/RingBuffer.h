@@ -41,12 +41,26 @@ public:
 
     float at (int delay) const noexcept { return data[static_cast<size_t> ((writeIndex - delay) & mask)]; }
 
-    // Four-point Catmull-Rom read between integer delays ⌊d⌋−1 … ⌊d⌋+2 (d ≥ 1).
-    float cubic (float delay) const noexcept
+    // A fractional delay split into whole samples and fraction once, for lines whose length
+    // holds still over a block (the split costs more than the read on the audio thread).
+    struct SplitDelay
     {
-        const auto whole = static_cast<int> (std::floor (delay));
-        const auto t = delay - static_cast<float> (whole);
-        return catmullRom (at (whole - 1), at (whole), at (whole + 1), at (whole + 2), t);
+        int whole = 1;
+        float fraction = 0.0f;
+
+        static SplitDelay of (float delay) noexcept
+        {
+            const auto whole = static_cast<int> (std::floor (delay));
+            return { whole, delay - static_cast<float> (whole) };
+        }
+    };
+
+    // Four-point Catmull-Rom read between integer delays ⌊d⌋−1 … ⌊d⌋+2 (d ≥ 1).
+    float cubic (float delay) const noexcept { return cubic (SplitDelay::of (delay)); }
+
+    float cubic (SplitDelay d) const noexcept
+    {
+        return catmullRom (at (d.whole - 1), at (d.whole), at (d.whole + 1), at (d.whole + 2), d.fraction);
     }
 
     // y1 is the point at the integer delay, y2 one sample older; t runs from y1 to y2.

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "dsp/OnePole.h"
+#include "dsp/RingBuffer.h"
+#include "reverb/BlockGlide.h"
+
+#include <array>
+
+// Cumulus: per channel a tapped early-reflection line, then eight parallel low-pass-feedback
+// combs into four series allpasses (the Freeverb tunings at 44100 Hz, right channel spread by
+// 23 samples). Size and damping glide block by block, so size moves bend the comb pitch.
+class CombCharacter
+{
+public:
+    static constexpr std::array<int, 8> combs { 1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617 };
+    static constexpr std::array<int, 4> allpasses { 556, 441, 341, 225 };
+    static constexpr int stereoSpread = 23;
+    static constexpr double tuningRate = 44100.0;
+
+    // Moorer's tapped-delay early reflections; the right channel is offset to decorrelate.
+    struct EarlyTap
+    {
+        float timeMs;
+        float gain;
+        float rightOffsetMs;
+    };
+    static constexpr std::array<EarlyTap, 12> earlyTaps { {
+        { 4.3f, 0.841f, 0.0f },
+        { 21.5f, 0.504f, 0.7f },
+        { 22.5f, 0.491f, 1.4f },
+        { 26.8f, 0.379f, 0.0f },
+        { 27.0f, 0.380f, 0.7f },
+        { 29.8f, 0.346f, 1.4f },
+        { 45.8f, 0.289f, 0.0f },
+        { 48.8f, 0.272f, 0.7f },
+        { 57.2f, 0.192f, 1.4f },
+        { 58.7f, 0.193f, 0.0f },
+        { 59.5f, 0.217f, 0.7f },
+        { 61.2f, 0.181f, 1.4f },
+    } };
+
+    void prepare (double sampleRate);
+
+    // Stores the size class; size (0 to 1) and damping (Hz) become targets. The first call
+    // after construction jumps to them, later calls glide.
+    void setParameters (int sizeClass, float size01, float dampingHz);
+
+    // Clears every line and filter; size and damping land on their targets.
+    void reset();
+
+    // Both channels, in place.
+    void process (float* left, float* right, int numSamples);
+
+    void updateCoefficients();
+
+    float combLength (int channel, int comb) const noexcept;
+    int allpassLength (int channel, int allpass) const noexcept;
+    float currentSize() const noexcept { return glides.size.value(); }
+    float currentDamping() const noexcept { return glides.damping.value(); }
+
+private:
+    struct Comb
+    {
+        RingBuffer line;
+        float length = 2.0f;
+        RingBuffer::SplitDelay delay;
+        float feedback = 0.0f;
+        OnePole damping;
+    };
+
+    struct AllpassStage
+    {
+        RingBuffer line;
+        int length = 1;
+    };
+
+    struct Channel
+    {
+        OnePole lowCut;
+        RingBuffer early;
+        std::array<int, earlyTaps.size()> tapLengths {};
+        RingBuffer preDelay;
+        std::array<Comb, combs.size()> combFilters;
+        std::array<AllpassStage, allpasses.size()> allpassStages;
+
+        void prepare (double sampleRate, int spread);
+        void clear() noexcept;
+        void process (float* samples, int numSamples, int preDelayLength) noexcept;
+    };
+
+    std::array<Channel, 2> channels;
+    int sizeClass = 0;
+    int preDelayLength = 1;
+    double sampleRate = tuningRate;
+    SizeAndDampingGlide glides;
+};

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "dsp/OnePole.h"
+#include "dsp/RingBuffer.h"
+#include "reverb/BlockGlide.h"
+#include "reverb/PlateTank.h"
+
+#include <array>
+
+// Cirrus (variant 1) and Stratus (variant 2): the figure-of-eight plate tank without early
+// reflections or loudness normalisation (the host's level trims make up for it). Size and
+// damping glide block by block as in the comb character.
+class PlateCharacter
+{
+public:
+    struct Tuning
+    {
+        float diffusionFirstPair;
+        float diffusionSecondPair;
+        float tankAllpass;
+        float bandwidthHz;
+        float dampingMultiplier;
+        float excursion; // samples at the reference rate
+        float modulationHz;
+    };
+
+    // Cirrus: brighter, denser diffusion, shallower and slightly faster modulation.
+    // Stratus: darker, the Halo engine's diffusion and tank allpass.
+    static constexpr std::array<Tuning, 2> tunings { {
+        { 0.75f, 0.625f, 0.7f, 15000.0f, 1.15f, 8.0f, 1.0f },
+        { 0.7f, 0.58f, 0.65f, 7000.0f, 0.6f, 16.0f, 0.9f },
+    } };
+
+    // 1 for Cirrus, 2 for Stratus.
+    explicit PlateCharacter (int variant);
+
+    void prepare (double sampleRate);
+
+    // Stores the size class; size (0 to 1) and damping (Hz) become targets. The first call
+    // after construction jumps to them, later calls glide.
+    void setParameters (int sizeClass, float size01, float dampingHz);
+
+    // Clears the tank, the filters and the modulation; size and damping land on their targets.
+    void reset();
+
+    // Both channels, in place.
+    void process (float* left, float* right, int numSamples);
+
+    void updateCoefficients();
+
+    int variantNumber() const noexcept { return variant; }
+    float tankFactor() const noexcept { return tankLengthFactor; }
+    int inputDiffuserLength (int index) const noexcept { return diffuserLengths[static_cast<size_t> (index)]; }
+    float decayGain() const noexcept { return decay; }
+    float excursionSamples() const noexcept { return excursion; }
+    float currentSize() const noexcept { return glides.size.value(); }
+    float currentDamping() const noexcept { return glides.damping.value(); }
+
+private:
+    struct TankHalf
+    {
+        explicit TankHalf (const PlateTank::Half& referenceLengths) : reference (referenceLengths) {}
+
+        PlateTank::Half reference;
+        RingBuffer modulatedAllpass, delay1, allpass2, delay2;
+        OnePole damping;
+        float modulatedLength = 2.0f;
+        RingBuffer::SplitDelay delay1Length, allpass2Length, delay2Length;
+        float output = 0.0f; // delay 2's last read, fed to the other half
+
+        void prepare (double lengthHeadroom);
+        void clear() noexcept;
+        void setLengths (float tankFactor) noexcept;
+        float process (float input, float modulation, float allpassCoefficient, float decayGain) noexcept;
+        const RingBuffer& line (PlateTank::Line which) const noexcept;
+    };
+
+    using Taps = std::array<PlateTank::Tap, 7>;
+    float tapSum (const Taps& taps, const std::array<int, 7>& delays) const noexcept;
+
+    int variant;
+    int sizeClass = 0;
+    int preDelayLength = 1;
+    double sampleRate = PlateTank::referenceRate;
+    double phase = 0.0;
+    double phaseStep = 0.0;
+    SizeAndDampingGlide glides;
+
+    float tankLengthFactor = 1.0f; // M
+    float rateFactor = 1.0f;       // C
+    float excursion = 0.0f;
+    float decay = 0.0f;
+
+    std::array<OnePole, 2> lowCut;
+    OnePole bandwidth;
+    RingBuffer preDelay;
+    std::array<RingBuffer, PlateTank::inputDiffusers.size()> diffusers;
+    std::array<int, PlateTank::inputDiffusers.size()> diffuserLengths {};
+    TankHalf left { PlateTank::left };
+    TankHalf right { PlateTank::right };
+    std::array<int, 7> leftTapDelays {}, rightTapDelays {};
+};
