@@ -1,6 +1,7 @@
 #include "state/PresetFiles.h"
 
 #include "state/StateIds.h"
+#include "state/StrictXml.h"
 
 namespace PresetFiles
 {
@@ -51,7 +52,7 @@ std::unique_ptr<juce::XmlElement> parse (const juce::File& file)
     if (! file.existsAsFile() || file.getSize() > largestReadableFile)
         return {};
     // Parsed from text so that a document type in the file can never pull in other files.
-    return juce::XmlDocument::parse (file.loadFileAsString());
+    return StrictXml::parse (file.loadFileAsString());
 }
 
 std::optional<std::vector<StoredValue>> read (const juce::File& file)
@@ -70,6 +71,9 @@ std::optional<std::vector<StoredValue>> read (const juce::File& file)
 
 bool write (const juce::XmlElement& document, const juce::File& target)
 {
+    juce::MemoryOutputStream text;
+    document.writeTo (text, juce::XmlElement::TextFormat());
+
     // The temporary name does not end in the preset extension, so a write interrupted by a
     // crash never shows up in the preset list.
     const juce::TemporaryFile temporary (target, target.getSiblingFile (target.getFileName() + ".part"));
@@ -78,11 +82,15 @@ bool write (const juce::XmlElement& document, const juce::File& target)
         // A stream opens at the end of an existing file; a leftover from a crash must go.
         if (! out.openedOk() || ! out.setPosition (0) || out.truncate().failed())
             return false;
-        document.writeTo (out, juce::XmlElement::TextFormat());
+        out.write (text.getData(), text.getDataSize());
         out.flush();
         if (out.getStatus().failed())
             return false;
     }
+    // The stream does not notice a short write (a full disk, a file size limit): only the
+    // size on disk tells.
+    if (temporary.getFile().getSize() != static_cast<juce::int64> (text.getDataSize()))
+        return false;
     return temporary.overwriteTargetFileWithTemporary();
 }
 } // namespace PresetFiles

@@ -11,7 +11,7 @@ namespace StateChunk
 void write (juce::AudioProcessorValueTreeState& parameters, juce::MemoryBlock& destination);
 
 // The state tree held in a chunk, or an invalid tree when the chunk is too short, lacks the
-// magic number, does not parse or has another root. The root's letter case is forgiven, and a
+// magic number, is cut short, does not parse or has another root. The root's letter case is forgiven, and a
 // parameter value that is not a finite number is dropped so that the parameter falls back to
 // its default instead of carrying NaN to the audio thread.
 juce::ValueTree read (const void* data, int sizeInBytes);
