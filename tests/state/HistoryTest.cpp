@@ -1,5 +1,6 @@
 #include "state/StateFixture.h"
 
+#include <functional>
 #include <random>
 #include <set>
 
