@@ -2,6 +2,7 @@
 
 #include "editor/PluginEditor.h"
 #include "engine/Readings.h"
+#include "state/StateChunk.h"
 
 #include <cmath>
 
@@ -15,7 +16,8 @@ NadrelProcessor::BusesProperties NadrelProcessor::busLayout()
 
 NadrelProcessor::NadrelProcessor()
     : juce::AudioProcessor (busLayout()),
-      parameters (*this, nullptr, "Nadrel", ParamLayout::create())
+      parameters (*this, nullptr, "Nadrel", ParamLayout::create()),
+      stateManager (*this, parameters)
 {
     depthValue = rawParameter (ParamId::depth);
     attackValue = rawParameter (ParamId::attack);
@@ -132,17 +134,14 @@ void NadrelProcessor::processSubBlock (juce::AudioBuffer<float>& main, const juc
 
 void NadrelProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    auto state = parameters.copyState();
-    state.setProperty ("stateVersion", 1, nullptr);
-    if (auto xml = state.createXml())
-        copyXmlToBinary (*xml, destData);
+    StateChunk::write (parameters, destData);
 }
 
 void NadrelProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (auto xml = getXmlFromBinary (data, sizeInBytes))
-        if (xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
-            parameters.replaceState (juce::ValueTree::fromXml (*xml));
+    // A chunk that cannot be read changes nothing at all.
+    if (const auto state = StateChunk::read (data, sizeInBytes); state.isValid())
+        stateManager.restore (state);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Parameters.h"
+#include "state/StateManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -44,6 +45,7 @@ public:
     int getSubBlockSize() const noexcept { return subBlockSize; }
 
     juce::AudioProcessorValueTreeState parameters;
+    StateManager stateManager; // after parameters: it reads them when it is built
 
     // Readings for the editor (see Readings.h for the protocol).
     std::atomic<float> sidechainLevelDb { 0.0f };

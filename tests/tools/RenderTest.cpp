@@ -1,7 +1,9 @@
+#include "PresetChoice.h"
 #include "RenderOptions.h"
 #include "Renderer.h"
 #include "support/AudioFiles.h"
 #include "support/ProcessorHarness.h"
+#include "support/ScopedHome.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +56,12 @@ TEST (RenderOptions, ParsesTheCommandLine)
     EXPECT_EQ (p.options.blockSize, 256);
     EXPECT_DOUBLE_EQ (p.options.tailSeconds, 1.5);
     EXPECT_TRUE (p.options.floatOutput);
+    EXPECT_TRUE (p.options.preset.isEmpty());
+
+    const auto withPreset = parse ({ "in.wav", "-o", "out.wav", "--set", "mix=50", "--preset", "Far Away", "--set", "depth=20" });
+    ASSERT_TRUE (withPreset.error.isEmpty()) << withPreset.error;
+    EXPECT_EQ (withPreset.options.preset, "Far Away");
+    EXPECT_EQ (withPreset.options.settingsBeforePreset, 1u);
 }
 
 TEST (RenderOptions, RefusesBadCommandLines)
@@ -68,6 +76,8 @@ TEST (RenderOptions, RefusesBadCommandLines)
         { "in.wav", "-o", "out.wav", "--tail", "-1" },  //
         { "in.wav", "-o", "out.wav", "--set", "depth" }, // no '='
         { "in.wav", "-o", "out.wav", "--frobnicate" },
+        { "in.wav", "-o", "out.wav", "--preset" },
+        { "in.wav", "-o", "out.wav", "--preset", "A", "--preset", "B" },
     };
     for (const auto& args : bad)
         EXPECT_FALSE (parse (args).error.isEmpty());
@@ -188,4 +198,83 @@ TEST (RenderOptions, RefusesArgumentsThatAreNotUtf8)
     const auto status = pclose (pipe);
     EXPECT_EQ (WEXITSTATUS (status), 2);
     EXPECT_NE (output.find ("not valid UTF-8"), std::string::npos) << output;
+}
+
+class RenderPresets : public RendererFiles
+{
+protected:
+    void SetUp() override
+    {
+        RendererFiles::SetUp();
+        NadrelProcessor author;
+        author.parameters.getParameter (ParamId::carve)->setValueNotifyingHost (0.77f);
+        ASSERT_TRUE (author.stateManager.saveUserPreset ("My Carve"));
+        ASSERT_TRUE (home.presetFolder().getChildFile ("My Carve.nadrelpreset").copyFileTo (dir / "elsewhere.nadrelpreset"));
+    }
+
+    float plain (NadrelProcessor& p, const char* id)
+    {
+        auto* parameter = p.parameters.getParameter (id);
+        return parameter->convertFrom0to1 (parameter->getValue());
+    }
+
+    ScopedHome home; // the renderer started from here inherits it
+};
+
+TEST_F (RenderPresets, PresetsByNameOrPathThenSetsInOrder)
+{
+    struct Case
+    {
+        juce::String preset;
+        std::vector<std::pair<juce::String, juce::String>> settings;
+        size_t before;
+        const char* loaded;
+        float depth, carve, mix;
+    };
+    const Case cases[] = {
+        { "Far Away", {}, 0, "Far Away", 90.0f, 30.0f, 100.0f },
+        { "far away", { { "mix", "50" }, { "depth", "20" } }, 1, "Far Away", 20.0f, 30.0f, 100.0f },
+        { "My Carve", { { "depth", "40" } }, 0, "My Carve", 40.0f, 77.0f, 100.0f },
+        { (dir / "elsewhere.nadrelpreset").getFullPathName(), {}, 0, "elsewhere", 62.0f, 77.0f, 100.0f },
+    };
+    for (const auto& c : cases)
+    {
+        NadrelProcessor processor;
+        processor.parameters.getParameter (ParamId::listen)->setValueNotifyingHost (1.0f);
+        RenderOptions o;
+        o.preset = c.preset;
+        o.settings = c.settings;
+        o.settingsBeforePreset = c.before;
+        const auto result = PresetChoice::applyAll (processor, o);
+        ASSERT_EQ (result.exitCode, 0) << c.preset << ": " << result.error;
+        EXPECT_EQ (result.presetName, c.loaded);
+        EXPECT_NEAR (plain (processor, ParamId::depth), c.depth, 1e-3f) << c.preset;
+        EXPECT_NEAR (plain (processor, ParamId::carve), c.carve, 1e-3f) << c.preset;
+        EXPECT_NEAR (plain (processor, ParamId::mix), c.mix, 1e-3f) << c.preset;
+        EXPECT_EQ (plain (processor, ParamId::listen), 1.0f) << c.preset;
+    }
+}
+
+TEST_F (RenderPresets, RendererTakesPresetsAndRefusesUnknownOnes)
+{
+    for (const auto& [preset, shown] : { std::pair<juce::String, const char*> { "Tight Duck", "preset Tight Duck" },
+                                         { "My Carve", "preset My Carve" },
+                                         { path ("elsewhere.nadrelpreset"), "preset elsewhere" } })
+    {
+        const auto run = runRenderer ({ path ("track.wav"), "-o", path ("out.wav"), "--tail", "0", "--preset", preset, "--set", "depth=10" });
+        EXPECT_EQ (run.status, 0) << run.output;
+        EXPECT_TRUE (run.output.contains (shown)) << run.output;
+    }
+
+    ASSERT_TRUE ((dir / "junk.nadrelpreset").replaceWithText ("<NadrelPreset"));
+    const auto junk = runRenderer ({ path ("track.wav"), "-o", path ("junk.wav"), "--preset", path ("junk.nadrelpreset") });
+    EXPECT_EQ (junk.status, 1) << junk.output;
+    EXPECT_TRUE (junk.output.contains ("cannot read a Nadrel preset")) << junk.output;
+
+    const auto unknown = runRenderer ({ path ("track.wav"), "-o", path ("nothing.wav"), "--preset", "Very Far" });
+    EXPECT_EQ (unknown.status, 2);
+    for (auto* name : { "unknown preset \"Very Far\"", "Default, Vocal Space, Gentle Push, Far Away, Tight Duck", "My Carve" })
+        EXPECT_TRUE (unknown.output.contains (name)) << unknown.output;
+    EXPECT_FALSE ((dir / "nothing.wav").exists());
+    EXPECT_FALSE ((dir / "junk.wav").exists());
 }

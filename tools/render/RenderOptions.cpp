@@ -17,6 +17,8 @@ juce::String renderUsage()
            "Options:\n"
            "  -o, --output OUT        output file (must differ from the inputs)\n"
            "  --sidechain FILE        mono or stereo sidechain at the track's sample rate\n"
+           "  --preset NAME|FILE      start from a factory or user preset, by its name, or from a\n"
+           "                          preset file; each --set after it changes one value\n"
            "  --set ID=VALUE          set a parameter in its own units and text, e.g.\n"
            "                          threshold=-30, focusHigh=2k, reverbType=Hall, bypass=on\n"
            "  --block N               host block size in samples (default 512)\n"
@@ -74,6 +76,15 @@ ParsedOptions parseRenderOptions (const juce::StringArray& args)
             if (! needValue (value))
                 return fail ("--readings needs a file name");
             o.readings = fileFromArgument (value);
+        }
+        else if (arg == "--preset")
+        {
+            if (o.preset.isNotEmpty())
+                return fail ("only one --preset can be given");
+            if (! needValue (value) || value.trim().isEmpty())
+                return fail ("--preset needs a preset name or a preset file");
+            o.preset = value;
+            o.settingsBeforePreset = o.settings.size();
         }
         else if (arg == "--set")
         {

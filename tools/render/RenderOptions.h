@@ -13,6 +13,8 @@ struct RenderOptions
     juce::File sidechain; // none when it is juce::File()
     juce::File readings;  // none when it is juce::File()
     std::vector<std::pair<juce::String, juce::String>> settings; // ID, value text, in order given
+    juce::String preset;             // a preset name or a preset file; empty for none
+    size_t settingsBeforePreset = 0; // how many --set came before --preset (applied first)
     int blockSize = 512;
     double tailSeconds = -1.0; // negative: the plug-in's own tail length
     bool floatOutput = false;

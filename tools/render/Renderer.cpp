@@ -1,6 +1,6 @@
 #include "Renderer.h"
 
-#include "ParameterText.h"
+#include "PresetChoice.h"
 #include "engine/PluginProcessor.h"
 #include "engine/Readings.h"
 
@@ -148,9 +148,9 @@ RenderResult render (const RenderOptions& options, const std::function<void (dou
     if (! processor.setBusesLayout (layout))
         return failure (1, "the plug-in refused the channel layout");
 
-    for (const auto& [id, text] : options.settings)
-        if (auto error = ParameterText::set (processor.parameters, id, text); error.isNotEmpty())
-            return failure (2, error);
+    const auto choices = PresetChoice::applyAll (processor, options);
+    if (choices.exitCode != 0)
+        return failure (choices.exitCode, choices.error);
 
     const auto blockSize = options.blockSize;
     processor.setNonRealtime (true);
@@ -189,6 +189,7 @@ RenderResult render (const RenderOptions& options, const std::function<void (dou
     summary.trackSeconds = static_cast<double> (trackLength) / sampleRate;
     summary.tailSeconds = static_cast<double> (tailLength) / sampleRate;
     summary.output = options.output;
+    summary.preset = choices.presetName;
     summary.character = processor.parameters.getParameter (ParamId::reverbCharacter)->getCurrentValueAsText();
 
     double inputSquares = 0.0, outputSquares = 0.0;
@@ -291,6 +292,7 @@ juce::String describe (const RenderSummary& s)
            + " | input peak " + decibels (s.inputPeak) + " dBFS, RMS " + decibels (s.inputRms) + " dBFS"
            + " | output peak " + decibels (s.outputPeak) + " dBFS, RMS " + decibels (s.outputRms) + " dBFS"
            + " | largest distance " + juce::String (juce::roundToInt (s.largestDistance * 100.0f)) + " %"
+           + (s.preset.isEmpty() ? juce::String() : " | preset " + s.preset)
            + " | reverb " + s.character
            + " | " + juce::String (s.speed, 1) + "x real time"
            + " -> " + s.output.getFullPathName();

@@ -16,6 +16,7 @@ struct RenderSummary
     float outputRms = 0.0f;  // linear, over everything written
     float largestDistance = 0.0f; // highest visible distance amount, 0 to 1
     juce::String character;
+    juce::String preset; // empty when none was asked for
     double speed = 0.0; // times real time
     juce::File output;
 };

@@ -1,0 +1,65 @@
+#include "state/StateChunk.h"
+
+#include "state/StateIds.h"
+#include "state/StrictXml.h"
+
+#include <cmath>
+
+namespace StateChunk
+{
+namespace
+{
+    // The parameter tree's own node and property names.
+    const juce::Identifier parameterNodeType { "PARAM" };
+    const juce::Identifier parameterValueId { "value" };
+
+    constexpr juce::uint32 magicNumber = 0x21324356; // "VC2!"
+    constexpr int headerSize = 8;
+
+    // The XML text of JUCE's binary wrapper, read by the rules of getXmlFromBinary: a stored
+    // length larger than the data reads what is there, a length of 0 or less reads nothing.
+    juce::String wrappedText (const void* data, int sizeInBytes)
+    {
+        if (data == nullptr || sizeInBytes <= headerSize || juce::ByteOrder::littleEndianInt (data) != magicNumber)
+            return {};
+        const auto storedLength = static_cast<int> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4)));
+        if (storedLength <= 0)
+            return {};
+        return juce::String::fromUTF8 (static_cast<const char*> (data) + headerSize, juce::jmin (sizeInBytes - headerSize, storedLength));
+    }
+
+    void dropNonFiniteValues (juce::ValueTree& state)
+    {
+        for (auto node : state)
+            if (node.hasType (parameterNodeType) && node.hasProperty (parameterValueId)
+                && ! std::isfinite (static_cast<double> (node.getProperty (parameterValueId))))
+                node.removeProperty (parameterValueId, nullptr);
+    }
+} // namespace
+
+void write (juce::AudioProcessorValueTreeState& parameters, juce::MemoryBlock& destination)
+{
+    auto state = parameters.copyState();
+    state.setProperty (StateIds::stateVersionId, StateIds::stateVersion, nullptr);
+    destination.reset();
+    if (const auto xml = state.createXml())
+        juce::AudioProcessor::copyXmlToBinary (*xml, destination);
+}
+
+juce::ValueTree read (const void* data, int sizeInBytes)
+{
+    const auto xml = StrictXml::parse (wrappedText (data, sizeInBytes));
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (StateIds::stateType.toString()))
+        return {};
+
+    const auto parsed = juce::ValueTree::fromXml (*xml);
+    if (! parsed.isValid())
+        return {};
+
+    // Keep the tree's type exact, so the next save writes "Nadrel" again.
+    juce::ValueTree state (StateIds::stateType);
+    state.copyPropertiesAndChildrenFrom (parsed, nullptr);
+    dropNonFiniteValues (state);
+    return state;
+}
+} // namespace StateChunk
