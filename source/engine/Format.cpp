@@ -9,9 +9,12 @@ const juce::String minus = juce::String::charToString (static_cast<juce::juce_wc
 namespace
 {
     // Display rounding sends halves to the even integer (62.5 % shows as 62 %).
-    int roundHalfEven (float v)
+    juce::int64 roundHalfEven (float v)
     {
-        return static_cast<int> (std::nearbyint (static_cast<double> (v)));
+        // Parameter values are small; the clamp only keeps absurd inputs from overflowing.
+        if (! std::isfinite (v))
+            return 0;
+        return static_cast<juce::int64> (std::nearbyint (juce::jlimit (-1.0e15, 1.0e15, static_cast<double> (v))));
     }
 
     juce::String fixed (double v, int decimals)

@@ -52,7 +52,10 @@ std::unique_ptr<juce::XmlElement> parse (const juce::File& file)
     if (! file.existsAsFile() || file.getSize() > largestReadableFile)
         return {};
     // Parsed from text so that a document type in the file can never pull in other files.
-    return StrictXml::parse (file.loadFileAsString());
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData (bytes))
+        return {};
+    return StrictXml::parseUtf8 (static_cast<const char*> (bytes.getData()), bytes.getSize());
 }
 
 std::optional<std::vector<StoredValue>> read (const juce::File& file)

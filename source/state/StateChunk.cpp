@@ -3,6 +3,7 @@
 #include "state/StateIds.h"
 #include "state/StrictXml.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace StateChunk
@@ -16,16 +17,20 @@ namespace
     constexpr juce::uint32 magicNumber = 0x21324356; // "VC2!"
     constexpr int headerSize = 8;
 
-    // The XML text of JUCE's binary wrapper, read by the rules of getXmlFromBinary: a stored
-    // length larger than the data reads what is there, a length of 0 or less reads nothing.
-    juce::String wrappedText (const void* data, int sizeInBytes)
+    // The XML of JUCE's binary wrapper, read by the rules of getXmlFromBinary: a stored length
+    // larger than the data reads what is there, a length of 0 or less reads nothing.
+    std::unique_ptr<juce::XmlElement> wrappedXml (const void* data, int sizeInBytes)
     {
         if (data == nullptr || sizeInBytes <= headerSize || juce::ByteOrder::littleEndianInt (data) != magicNumber)
             return {};
         const auto storedLength = static_cast<int> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4)));
         if (storedLength <= 0)
             return {};
-        return juce::String::fromUTF8 (static_cast<const char*> (data) + headerSize, juce::jmin (sizeInBytes - headerSize, storedLength));
+        const auto* text = static_cast<const char*> (data) + headerSize;
+        auto length = static_cast<size_t> (juce::jmin (sizeInBytes - headerSize, storedLength));
+        // The text ends at the first zero byte, as the framework's reader has it.
+        length = static_cast<size_t> (std::find (text, text + length, '\0') - text);
+        return StrictXml::parseUtf8 (text, length);
     }
 
     void dropNonFiniteValues (juce::ValueTree& state)
@@ -48,7 +53,7 @@ void write (juce::AudioProcessorValueTreeState& parameters, juce::MemoryBlock& d
 
 juce::ValueTree read (const void* data, int sizeInBytes)
 {
-    const auto xml = StrictXml::parse (wrappedText (data, sizeInBytes));
+    const auto xml = wrappedXml (data, sizeInBytes);
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (StateIds::stateType.toString()))
         return {};
 

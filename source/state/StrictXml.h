@@ -11,4 +11,8 @@
 namespace StrictXml
 {
 std::unique_ptr<juce::XmlElement> parse (const juce::String& text);
+
+// Bytes from a file or a host: they must be valid UTF-8 (a leading byte-order mark is
+// allowed), since juce::String assumes it and reads past the end of broken sequences.
+std::unique_ptr<juce::XmlElement> parseUtf8 (const char* bytes, size_t size);
 }
