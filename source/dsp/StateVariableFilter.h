@@ -60,7 +60,11 @@ struct StateVariableFilter
     void reset() noexcept { ic1 = ic2 = 0.0f; }
 
     // One step; returns q1, the band-pass state that both outputs are made from.
-    float tick (float u) noexcept
+    float tick (float u) noexcept { return step (u, a1, a2, a3, ic1, ic2); }
+
+    // The same step on bare coefficients and states, for banks of filters kept as arrays
+    // that the compiler can run several at a time.
+    static float step (float u, float a1, float a2, float a3, float& ic1, float& ic2) noexcept
     {
         const auto q3 = u - ic2;
         const auto q1 = a1 * ic1 + a2 * q3;

@@ -36,9 +36,15 @@ void Carve::prepare (double newSampleRate) noexcept
         const auto position = static_cast<double> (b) / (numBands - 1);
         centres[b] = static_cast<float> (lowestCentreHz * std::pow (highestCentreHz / lowestCentreHz, position));
         warps[b] = StateVariableFilter::warp (centres[b], fs);
-        analysis[b].setWarpedCoefficients (warps[b], analysisDamping);
-        envelopes[b].setTimes (envelopeRiseSeconds, envelopeFallSeconds, fs);
+
+        StateVariableFilter bandpass;
+        bandpass.setWarpedCoefficients (warps[b], analysisDamping);
+        analysis.a1[b] = bandpass.a1;
+        analysis.a2[b] = bandpass.a2;
+        analysis.a3[b] = bandpass.a3;
     }
+    analysis.rise = EnvelopeFollower::timeCoefficient (envelopeRiseSeconds, fs);
+    analysis.fall = EnvelopeFollower::timeCoefficient (envelopeFallSeconds, fs);
     weightCoefficient = std::exp (-static_cast<float> (updateInterval) / (weightGlideSeconds * fs));
     amountSmoother.reset (sampleRate, amountRampSeconds);
     reset();
@@ -46,11 +52,10 @@ void Carve::prepare (double newSampleRate) noexcept
 
 void Carve::reset() noexcept
 {
-    for (auto& filter : analysis)
-        filter.reset();
+    analysis.ic1.fill (0.0f);
+    analysis.ic2.fill (0.0f);
+    analysis.envelopes.fill (0.0f);
     flattenBells();
-    for (auto& envelope : envelopes)
-        envelope.reset();
     weights.fill (0.0f);
     cuts.fill (0.0f);
     counter = 0;
@@ -71,8 +76,12 @@ void Carve::analyse (float sidechain, float smoothedAmount) noexcept
 {
     const auto amount = amountSmoother.getNextValue();
 
+    auto& a = analysis;
     for (size_t b = 0; b < numBands; ++b)
-        envelopes[b].process (std::abs (analysis[b].bandpass (sidechain)));
+    {
+        const auto band = analysisDamping * StateVariableFilter::step (sidechain, a.a1[b], a.a2[b], a.a3[b], a.ic1[b], a.ic2[b]);
+        a.envelopes[b] = EnvelopeFollower::follow (std::abs (band), a.envelopes[b], a.rise, a.fall);
+    }
 
     if (counter >= updateInterval - 1)
     {
@@ -91,7 +100,7 @@ void Carve::update (float strength) noexcept
     auto strongest = floorDb;
     for (size_t b = 0; b < numBands; ++b)
     {
-        levels[b] = juce::Decibels::gainToDecibels (envelopes[b].envelope, floorDb);
+        levels[b] = juce::Decibels::gainToDecibels (analysis.envelopes[b], floorDb);
         strongest = juce::jmax (strongest, levels[b]);
     }
 

@@ -53,9 +53,23 @@ private:
     Bands<float> centres {};
     Bands<float> warps {}; // pre-warped centres: the bells retune every update, the centres never move
 
-    Bands<StateVariableFilter> analysis;
+    // The analysis filters and their envelopes as arrays rather than sixteen filter objects:
+    // the analysis runs on every sample, even while nothing is cut, and laid out this way
+    // the compiler runs four bands at a time.
+    struct AnalysisBank
+    {
+        alignas (16) Bands<float> a1 {};
+        alignas (16) Bands<float> a2 {};
+        alignas (16) Bands<float> a3 {};
+        alignas (16) Bands<float> ic1 {};
+        alignas (16) Bands<float> ic2 {};
+        alignas (16) Bands<float> envelopes {};
+        float rise = 0.0f;
+        float fall = 0.0f;
+    };
+
+    AnalysisBank analysis;
     std::array<Bands<StateVariableFilter>, numChannels> bells;
-    Bands<EnvelopeFollower> envelopes;
     Bands<float> weights {};
     Bands<float> cuts {};
     float weightCoefficient = 0.0f;
