@@ -146,3 +146,20 @@ TEST (Detector, DepthScalesTheDistanceNotTheAmount)
     EXPECT_NEAR (amount.smoothed, 1.0f, 1e-4f);
     EXPECT_FLOAT_EQ (amount.distance, 0.25f * amount.smoothed);
 }
+
+// Nothing may reach the send while the sidechain is silent: the distance must be exactly 0.
+TEST (Detector, SilentSidechainGivesNoDistanceAtAll)
+{
+    for (bool automatic : { false, true })
+    {
+        Fixture f ({}, -60.0f);
+        f.detector.beginSubBlock (-60.0f, automatic);
+        for (int i = 0; i < rateInt; ++i)
+        {
+            const auto amount = f.detector.process (0.0f);
+            ASSERT_EQ (amount.distance, 0.0f);
+            ASSERT_EQ (amount.smoothed, 0.0f);
+        }
+        EXPECT_EQ (f.detector.subBlockMaximumDb(), Detector::floorDb);
+    }
+}
