@@ -8,7 +8,7 @@
 #include "engine/DistanceGain.h"
 
 #include <benchmark/benchmark.h>
-#include <juce_core/juce_core.h>
+#include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
 #include <cmath>
@@ -93,6 +93,7 @@ void BM_TrackPath (benchmark::State& state)
     if (path.carve.isActive() != (mode == CarveMode::active))
         state.SkipWithError ("the carve is not in the state this case measures");
 
+    juce::ScopedNoDenormals noDenormals; // as in the processor
     for (auto _ : state)
     {
         path.processBlock();

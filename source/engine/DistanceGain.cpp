@@ -46,11 +46,23 @@ void DistanceGain::reset() noexcept
 
 float DistanceGain::update (float trackPeak, float distance) noexcept
 {
-    const auto presenceDb = juce::Decibels::gainToDecibels (presence.process (trackPeak), presenceFloorDb) - quietestPresentDb;
+    const auto presenceLevel = presence.process (trackPeak);
+    const auto fast = fastTransient.process (trackPeak);
+    const auto slow = slowTransient.process (trackPeak);
+
+    // Standing in front (no voice, the usual case) the gains are exactly 1 and nothing is
+    // visible, whatever the levels say: skip the logarithms and powers.
+    if (distance <= 0.0f)
+    {
+        highBandGain = overallGain = 1.0f;
+        return 0.0f;
+    }
+
+    const auto presenceDb = juce::Decibels::gainToDecibels (presenceLevel, presenceFloorDb) - quietestPresentDb;
     const auto visibleDistance = juce::jlimit (0.0f, 1.0f, presenceDb / presenceRangeDb) * distance;
 
-    const auto fastDb = juce::Decibels::gainToDecibels (fastTransient.process (trackPeak) + transientOffset, transientFloorDb);
-    const auto slowDb = juce::Decibels::gainToDecibels (slowTransient.process (trackPeak) + transientOffset, transientFloorDb);
+    const auto fastDb = juce::Decibels::gainToDecibels (fast + transientOffset, transientFloorDb);
+    const auto slowDb = juce::Decibels::gainToDecibels (slow + transientOffset, transientFloorDb);
     const auto attack = fastDb - slowDb < 0.0f ? 0.0f : juce::jmin (fastDb - slowDb, attackRangeDb) / attackRangeDb;
 
     highBandGain = juce::Decibels::decibelsToGain (-highBandLossDb * distance, silentGainDb);
