@@ -25,8 +25,14 @@ struct EnvelopeFollower
 
     float process (float r) noexcept
     {
-        const auto c = r <= envelope ? fall : rise;
-        envelope = r + (envelope - r) * c;
+        envelope = follow (r, envelope, rise, fall);
         return envelope;
+    }
+
+    // The same step on bare values, for banks of envelopes kept as arrays.
+    static float follow (float r, float envelope, float rise, float fall) noexcept
+    {
+        const auto c = r <= envelope ? fall : rise;
+        return r + (envelope - r) * c;
     }
 };

@@ -4,6 +4,7 @@
 #include "engine/Readings.h"
 #include "state/StateChunk.h"
 
+#include <array>
 #include <cmath>
 
 NadrelProcessor::BusesProperties NadrelProcessor::busLayout()
@@ -83,6 +84,14 @@ void NadrelProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock)
 
     if (dryBuffer.getNumSamples() != subBlockSize)
         dryBuffer.setSize (2, subBlockSize);
+    if (reverbBuffer.getNumSamples() != subBlockSize)
+        reverbBuffer.setSize (2, subBlockSize);
+
+    carve.prepare (sampleRate);
+    reverbSend.prepare (sampleRate, subBlockSize);
+    detector.prepare (sampleRate);
+    distanceGain.prepare (sampleRate);
+    outputStage.prepare (sampleRate);
 
     reset();
 }
@@ -91,7 +100,37 @@ void NadrelProcessor::releaseResources() {}
 
 void NadrelProcessor::reset()
 {
+    detector.reset (thresholdValue->load());
+    distanceGain.reset();
+    carve.reset();
+    reverbSend.reset();
+    outputStage.reset();
+    autoThresholdDb.store (detector.autoThresholdDb());
+    snapSmoothers();
     dryBuffer.clear();
+    reverbBuffer.clear();
+}
+
+NadrelProcessor::SmoothedTargets NadrelProcessor::smoothedTargets() const noexcept
+{
+    SmoothedTargets targets;
+    targets.depth = depthValue->load() * 0.01f;
+    targets.reverbLevel = ReverbSend::levelGain (reverbLevelValue->load());
+    targets.carve = carveValue->load() * 0.01f;
+    targets.output.mix = mixValue->load() * 0.01f;
+    targets.output.outputGain = juce::Decibels::decibelsToGain (outputValue->load(), -100.0f);
+    targets.output.bypass = bypassValue->load() > 0.5f ? 1.0f : 0.0f;
+    targets.output.autoGain = autoGainValue->load() > 0.5f ? 1.0f : 0.0f;
+    return targets;
+}
+
+void NadrelProcessor::snapSmoothers() noexcept
+{
+    const auto targets = smoothedTargets();
+    detector.snapDepth (targets.depth);
+    reverbSend.snapLevel (targets.reverbLevel);
+    carve.snapAmount (targets.carve);
+    outputStage.snapTo (targets.output);
 }
 
 void NadrelProcessor::sanitise (juce::AudioBuffer<float>& view) noexcept
@@ -120,16 +159,108 @@ void NadrelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     sanitise (main);
     sanitise (sidechain);
 
+    const auto decision = sidechainCheck.check (main, sidechain, sidechainActive.load (std::memory_order_relaxed));
+    sidechainActive.store (decision.active, std::memory_order_relaxed);
+
     const auto numSamples = main.getNumSamples();
+    Readings::raise (inputPeak, main.getMagnitude (0, numSamples));
+
+    beginBlock();
+
     for (int start = 0; start < numSamples; start += subBlockSize)
-        processSubBlock (main, sidechain, start, juce::jmin (subBlockSize, numSamples - start));
+        processSubBlock (main, sidechain, decision.used, start, juce::jmin (subBlockSize, numSamples - start));
+
+    Readings::raise (outputPeak, main.getMagnitude (0, numSamples));
+    autoGainDb.store (outputStage.correctionDb(), std::memory_order_relaxed);
+    autoThresholdDb.store (detector.autoThresholdDb(), std::memory_order_relaxed);
 }
 
-void NadrelProcessor::processSubBlock (juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>&, int start, int length) noexcept
+void NadrelProcessor::beginBlock() noexcept
 {
-    const auto processedChannels = juce::jmin (2, main.getNumChannels());
-    for (int ch = 0; ch < processedChannels; ++ch)
+    detector.setSettings ({ focusLowValue->load(), focusHighValue->load(), attackValue->load(), releaseValue->load() });
+    reverbSend.setPreDelay (preDelayValue->load());
+
+    const auto targets = smoothedTargets();
+    detector.setDepthTarget (targets.depth);
+    reverbSend.setLevelTarget (targets.reverbLevel);
+    carve.setAmountTarget (targets.carve);
+    outputStage.setTargets (targets.output);
+}
+
+void NadrelProcessor::processSubBlock (juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>& sidechain, bool sidechainUsed,
+                                       int start, int length) noexcept
+{
+    const auto channels = juce::jmin (2, main.getNumChannels());
+    for (int ch = 0; ch < channels; ++ch)
         dryBuffer.copyFrom (ch, 0, main, ch, start, length);
+
+    detector.beginSubBlock (thresholdValue->load(), thresholdAutoValue->load() > 0.5f);
+    const bool listen = static_cast<int> (listenValue->load()) == 1;
+
+    distanceTrack (main, sidechain, sidechainUsed, start, length, channels);
+
+    // The reverb host runs the selected character here, in place on the first `length`
+    // samples of reverbBuffer. Until it is wired in, the output stage mixes silence as the reverb.
+    reverbBuffer.clear (0, length);
+
+    std::array<float*, 2> track {};
+    std::array<const float*, 2> dry {}, reverb {};
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        const auto c = static_cast<size_t> (ch);
+        track[c] = main.getWritePointer (ch, start);
+        dry[c] = dryBuffer.getReadPointer (ch);
+        reverb[c] = reverbBuffer.getReadPointer (ch);
+    }
+    outputStage.process (track.data(), dry.data(), reverb.data(), channels, length, listen);
+}
+
+// The track's side of one sub-block, sample by sample: the detector decides how far the
+// track moves back, the track is distanced and carved, and what it becomes feeds the send.
+void NadrelProcessor::distanceTrack (juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>& sidechain, bool sidechainUsed,
+                                     int start, int length, int channels) noexcept
+{
+    std::array<float*, 2> track {};
+    for (int ch = 0; ch < channels; ++ch)
+        track[static_cast<size_t> (ch)] = main.getWritePointer (ch, start);
+    const std::array<float*, 2> send { reverbBuffer.getWritePointer (0), reverbBuffer.getWritePointer (1) };
+
+    // A sidechain that is not used is heard as silence, by the detector and the carve alike.
+    const auto sidechainChannels = sidechainUsed ? sidechain.getNumChannels() : 0;
+    const auto* const* voice = sidechain.getArrayOfReadPointers();
+
+    float visibleMaximum = 0.0f;
+    for (int i = 0; i < length; ++i)
+    {
+        float x = 0.0f;
+        if (sidechainChannels > 0)
+        {
+            for (int k = 0; k < sidechainChannels; ++k)
+                x += voice[k][start + i];
+            x /= static_cast<float> (sidechainChannels);
+        }
+
+        const auto amount = detector.process (x);
+        carve.analyse (x, amount.smoothed); // the full band: the focus band limits only the detector
+
+        float peak = 0.0f;
+        for (size_t ch = 0; ch < static_cast<size_t> (channels); ++ch)
+            peak = juce::jmax (peak, std::abs (track[ch][i]));
+        visibleMaximum = juce::jmax (visibleMaximum, distanceGain.update (peak, amount.distance));
+
+        reverbSend.beginSample (amount.distance);
+
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            const auto c = static_cast<size_t> (ch);
+            const auto y = carve.process (ch, distanceGain.process (ch, track[c][i]));
+            track[c][i] = y;
+            send[c][i] = reverbSend.process (ch, y);
+        }
+    }
+
+    Readings::raise (sidechainLevelDb, detector.subBlockMaximumDb());
+    Readings::raise (duckPeak, visibleMaximum);
 }
 
 void NadrelProcessor::getStateInformation (juce::MemoryBlock& destData)

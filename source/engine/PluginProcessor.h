@@ -1,6 +1,12 @@
 #pragma once
 
+#include "engine/Carve.h"
+#include "engine/Detector.h"
+#include "engine/DistanceGain.h"
+#include "engine/OutputStage.h"
 #include "engine/Parameters.h"
+#include "engine/ReverbSend.h"
+#include "engine/SidechainCheck.h"
 #include "state/StateManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -59,9 +65,25 @@ public:
 private:
     static BusesProperties busLayout();
 
+    // The smoothed parameters' targets, mapped from the raw values the same way for each
+    // block and for reset.
+    struct SmoothedTargets
+    {
+        float depth = 0.0f;       // 0 to 1
+        float reverbLevel = 0.0f; // linear
+        float carve = 0.0f;       // 0 to 1
+        OutputStage::Targets output;
+    };
+
     std::atomic<float>* rawParameter (const char* id) const;
     static void sanitise (juce::AudioBuffer<float>& view) noexcept;
-    void processSubBlock (juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>& sidechain, int start, int length) noexcept;
+    SmoothedTargets smoothedTargets() const noexcept;
+    void snapSmoothers() noexcept;
+    void beginBlock() noexcept;
+    void processSubBlock (juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>& sidechain, bool sidechainUsed, int start,
+                          int length) noexcept;
+    void distanceTrack (juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>& sidechain, bool sidechainUsed, int start,
+                        int length, int channels) noexcept;
 
     // Raw parameter values, read once per block (a few once per sub-block).
     std::atomic<float>* depthValue = nullptr;
@@ -87,6 +109,17 @@ private:
     juce::AudioParameterBool* bypassParameter = nullptr;
 
     double sampleRate = 44100.0;
+
+    Detector detector;
+    DistanceGain distanceGain;
+    ReverbSend reverbSend; // holds the pre-delay line
+
+    // Carries the send into the reverb, then the reverb's output back to the output stage.
+    juce::AudioBuffer<float> reverbBuffer;
+
+    Carve carve;
+    SidechainCheck sidechainCheck;
+    OutputStage outputStage;
 
     // The unprocessed input of the current sub-block, for mix and bypass.
     juce::AudioBuffer<float> dryBuffer;

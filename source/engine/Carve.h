@@ -1,0 +1,81 @@
+#pragma once
+
+#include "dsp/EnvelopeFollower.h"
+#include "dsp/StateVariableFilter.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+
+// A dynamic equaliser that makes room for the sidechain: sixteen bells on the track, from
+// 120 Hz to 10 kHz, cut where a sixteen-band analysis of the sidechain finds its energy.
+// The strongest band is cut most (7.5 dB at full strength), bands 18 dB below it not at all.
+class Carve
+{
+public:
+    static constexpr int numBands = 16;
+    static constexpr int numChannels = 2;
+
+    void prepare (double sampleRate) noexcept;
+    void reset() noexcept;
+
+    void setAmountTarget (float amount) noexcept { amountSmoother.setTargetValue (amount); }
+    void snapAmount (float amount) noexcept { amountSmoother.setCurrentAndTargetValue (amount); }
+
+    // Once per sample: the full-band mono sidechain (0 when it is not used) and the
+    // detector's smoothed amount after this sample's ballistics. Every 32nd sample the
+    // cuts follow the analysis.
+    void analyse (float sidechain, float smoothedAmount) noexcept;
+
+    // One channel's track sample through the bells; nothing at all happens while no band
+    // is cut.
+    float process (int channel, float x) noexcept
+    {
+        if (! active)
+            return x;
+        for (auto& bell : bells[static_cast<size_t> (channel)])
+            x = bell.bell (x);
+        return x;
+    }
+
+    bool isActive() const noexcept { return active; }
+    float cutDb (int band) const noexcept { return cuts[static_cast<size_t> (band)]; }
+    float centreHz (int band) const noexcept { return centres[static_cast<size_t> (band)]; }
+
+private:
+    void update (float strength) noexcept;
+    void flattenBells() noexcept;
+
+    template <typename T>
+    using Bands = std::array<T, numBands>;
+
+    double sampleRate = 44100.0;
+    Bands<float> centres {};
+    Bands<float> warps {}; // pre-warped centres: the bells retune every update, the centres never move
+
+    // The analysis filters and their envelopes as arrays rather than sixteen filter objects:
+    // the analysis runs on every sample, even while nothing is cut, and laid out this way
+    // the compiler runs four bands at a time.
+    struct AnalysisBank
+    {
+        alignas (16) Bands<float> a1 {};
+        alignas (16) Bands<float> a2 {};
+        alignas (16) Bands<float> a3 {};
+        alignas (16) Bands<float> ic1 {};
+        alignas (16) Bands<float> ic2 {};
+        alignas (16) Bands<float> envelopes {};
+        float rise = 0.0f;
+        float fall = 0.0f;
+    };
+
+    AnalysisBank analysis;
+    std::array<Bands<StateVariableFilter>, numChannels> bells;
+    Bands<float> weights {};
+    Bands<float> cuts {};
+    float weightCoefficient = 0.0f;
+
+    int counter = 0;
+    bool active = false;
+
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> amountSmoother;
+};

@@ -1,0 +1,107 @@
+#include "engine/Detector.h"
+
+#include <cmath>
+
+namespace
+{
+// A fast envelope on the focus band: it catches consonants, and its 30 ms fall bridges
+// the gaps inside a word.
+constexpr float envelopeRiseSeconds = 0.0005f;
+constexpr float envelopeFallSeconds = 0.030f;
+
+// The automatic threshold sits 10 dB under the sidechain's two-second average. Pauses and
+// breaths (below -50 dB) must not drag it down, so the tracker holds there.
+constexpr double trackerSeconds = 2.0;
+constexpr float trackerGateDb = -50.0f;
+constexpr float autoThresholdOffsetDb = 10.0f;
+constexpr float highestAutoThresholdDb = -6.0f;
+constexpr float lowestAutoThresholdDb = -60.0f;
+
+// The amount rises from 0 at the threshold to 1 at 12 dB above it.
+constexpr float amountRangeDb = 12.0f;
+
+constexpr float shortestBallisticsMs = 0.01f;
+constexpr double depthRampSeconds = 0.030;
+} // namespace
+
+void Detector::prepare (double sampleRate) noexcept
+{
+    fs = static_cast<float> (sampleRate);
+    envelope.setTimes (envelopeRiseSeconds, envelopeFallSeconds, fs);
+    // 1 - exp(-x) computed without cancellation: the coefficient is about 1e-5.
+    trackerCoefficient = static_cast<float> (-std::expm1 (-1.0 / (trackerSeconds * sampleRate)));
+    depthSmoother.reset (sampleRate, depthRampSeconds);
+    setSettings (Settings {});
+}
+
+void Detector::reset (float thresholdDb) noexcept
+{
+    for (auto& stage : lowEdge)
+        stage.reset();
+    for (auto& stage : highEdge)
+        stage.reset();
+    envelope.reset();
+    ballistics.reset();
+
+    // The automatic threshold starts where the manual one stands.
+    tracker = thresholdDb < lowestAutoThresholdDb ? trackerGateDb
+                                                  : juce::jmin (thresholdDb, highestAutoThresholdDb) + autoThresholdOffsetDb;
+    manualThreshold = thresholdDb;
+    level = floorDb;
+    threshold = thresholdFor (tracker);
+    subBlockMaximum = floorDb;
+}
+
+void Detector::setSettings (const Settings& settings) noexcept
+{
+    const auto low = juce::jmin (settings.focusLowHz, settings.focusHighHz);
+    const auto high = juce::jmax (settings.focusLowHz, settings.focusHighHz);
+    for (auto& stage : lowEdge)
+        stage.setCutoff (low, fs);
+    for (auto& stage : highEdge)
+        stage.setCutoff (high, fs);
+
+    auto ballisticsCoefficient = [this] (float ms) {
+        return EnvelopeFollower::timeCoefficient (juce::jmax (ms, shortestBallisticsMs) * 0.001f, fs);
+    };
+    ballistics.rise = ballisticsCoefficient (settings.attackMs);
+    ballistics.fall = ballisticsCoefficient (settings.releaseMs);
+}
+
+void Detector::beginSubBlock (float manualThresholdDb, bool automaticThreshold) noexcept
+{
+    manualThreshold = manualThresholdDb;
+    automatic = automaticThreshold;
+    subBlockMaximum = floorDb;
+}
+
+float Detector::thresholdFor (float trackerDb) const noexcept
+{
+    if (! automatic)
+        return manualThreshold;
+    const auto followed = trackerDb - autoThresholdOffsetDb;
+    return followed < lowestAutoThresholdDb ? lowestAutoThresholdDb : juce::jmin (followed, highestAutoThresholdDb);
+}
+
+float Detector::autoThresholdDb() const noexcept
+{
+    return tracker - autoThresholdOffsetDb;
+}
+
+Detector::Amount Detector::process (float sidechain) noexcept
+{
+    const auto band = highEdge[1].lowpass (highEdge[0].lowpass (lowEdge[1].highpass (lowEdge[0].highpass (sidechain))));
+    const auto e = envelope.process (std::abs (band));
+
+    level = juce::Decibels::gainToDecibels (e, floorDb);
+    subBlockMaximum = juce::jmax (subBlockMaximum, level);
+
+    if (level > trackerGateDb)
+        tracker += (level - tracker) * trackerCoefficient;
+
+    threshold = thresholdFor (tracker);
+    const auto raw = juce::jlimit (0.0f, 1.0f, (level - threshold) / amountRangeDb);
+    const auto smoothed = ballistics.process (raw);
+
+    return { smoothed, depthSmoother.getNextValue() * smoothed };
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "dsp/EnvelopeFollower.h"
+#include "dsp/OnePole.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+
+// Listens to the sidechain inside the focus band and decides how far the track moves back:
+// the level above the threshold (set by hand or following the sidechain's own average)
+// becomes an amount from 0 to 1 with attack and release ballistics; depth scales it into
+// the distance amount.
+class Detector
+{
+public:
+    struct Settings
+    {
+        float focusLowHz = 150.0f;
+        float focusHighHz = 6000.0f;
+        float attackMs = 12.0f;
+        float releaseMs = 280.0f;
+    };
+
+    struct Amount
+    {
+        float smoothed = 0.0f; // S: how much the sidechain stands out, after the ballistics
+        float distance = 0.0f; // D = depth · S: how far the track moves back
+    };
+
+    static constexpr float floorDb = -120.0f;
+
+    void prepare (double sampleRate) noexcept;
+    void reset (float thresholdDb) noexcept;
+
+    // Once per block; the edges may come in either order.
+    void setSettings (const Settings& settings) noexcept;
+    void setDepthTarget (float depth) noexcept { depthSmoother.setTargetValue (depth); }
+    void snapDepth (float depth) noexcept { depthSmoother.setCurrentAndTargetValue (depth); }
+
+    // Once per sub-block, before its samples.
+    void beginSubBlock (float manualThresholdDb, bool automaticThreshold) noexcept;
+
+    // One sample of the mono sidechain (0 when the sidechain is not used).
+    Amount process (float sidechain) noexcept;
+
+    float levelDb() const noexcept { return level; }
+    float thresholdDb() const noexcept { return threshold; }
+    float subBlockMaximumDb() const noexcept { return subBlockMaximum; }
+
+    // The automatic threshold as the editor shows it: not limited the way the detector limits it.
+    float autoThresholdDb() const noexcept;
+
+private:
+    float thresholdFor (float trackerDb) const noexcept;
+
+    float fs = 44100.0f;
+
+    std::array<OnePole, 2> lowEdge;  // two high-pass stages: 12 dB per octave below the band
+    std::array<OnePole, 2> highEdge; // two low-pass stages: 12 dB per octave above it
+    EnvelopeFollower envelope;
+    EnvelopeFollower ballistics; // rise = attack, fall = release, on the raw amount
+
+    // The sidechain's average level in dB, which the automatic threshold follows.
+    float tracker = -14.0f;
+    float trackerCoefficient = 0.0f;
+
+    float manualThreshold = -24.0f;
+    bool automatic = true;
+
+    float level = floorDb;
+    float threshold = -24.0f;
+    float subBlockMaximum = floorDb;
+
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> depthSmoother;
+};

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "dsp/OnePole.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+
+// Turns the distanced track and the reverb into the plug-in's output: blends them with the
+// untouched input, sets the level by hand or so that the result is as loud as the input
+// below about 80 Hz, can play the reverb alone, and crossfades to the input when bypassed.
+class OutputStage
+{
+public:
+    struct Targets
+    {
+        float mix = 1.0f;        // 0 to 1
+        float outputGain = 1.0f; // linear
+        float bypass = 0.0f;     // 0 or 1
+        float autoGain = 0.0f;   // 0 or 1
+    };
+
+    static constexpr float correctionLimitDb = 12.0f;
+
+    void prepare (double sampleRate) noexcept;
+    void reset() noexcept;
+
+    void setTargets (const Targets& targets) noexcept;
+    void snapTo (const Targets& targets) noexcept;
+
+    // One sub-block: track holds the distanced track and receives the output; dry and
+    // reverb are the untouched input and the reverb's output, sample for sample.
+    void process (float* const* track, const float* const* dry, const float* const* reverb, int channels, int length,
+                  bool listen) noexcept;
+
+    float correctionDb() const noexcept { return correction; }
+
+private:
+    using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+    Smoother mix, outputGain, bypass, autoGain;
+
+    // Weighting: only the band below about 80 Hz is compared, where loudness differences
+    // between the dry and the processed track are least masked by the reverb.
+    std::array<OnePole, 2> dryWeighting, mixedWeighting;
+    float dryEnergy = 0.0f;
+    float mixedEnergy = 0.0f;
+    float correction = 0.0f; // dB
+    float energyCoefficient = 0.0f;
+    float correctionCoefficient = 0.0f;
+};

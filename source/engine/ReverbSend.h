@@ -1,0 +1,47 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+// What goes into the reverb: the distanced track, scaled by the reverb level and by how
+// far the track has moved back, behind the pre-delay. Nothing is sent while the track
+// stands in front; the reverb's own tail is not gated.
+class ReverbSend
+{
+public:
+    static constexpr float silentLevelDb = -48.0f; // the bottom of the range switches the send off
+
+    // The level smoother's target for a reverbLevel setting.
+    static float levelGain (float reverbLevelDb) noexcept;
+
+    void prepare (double sampleRate, int blockSize);
+    void reset() noexcept;
+
+    // Once per block.
+    void setPreDelay (float milliseconds) noexcept;
+    void setLevelTarget (float gain) noexcept { levelSmoother.setTargetValue (gain); }
+    void snapLevel (float gain) noexcept { levelSmoother.setCurrentAndTargetValue (gain); }
+
+    // Once per sample, before the channels: advances the level with this sample's distance amount.
+    void beginSample (float distance) noexcept
+    {
+        level = levelSmoother.getNextValue();
+        distanceAmount = distance;
+    }
+
+    // One channel's distanced sample in; the delayed send out.
+    float process (int channel, float y) noexcept
+    {
+        preDelayLine.pushSample (channel, y * level * distanceAmount);
+        return preDelayLine.popSample (channel);
+    }
+
+    float preDelaySamples() const noexcept { return preDelayLine.getDelay(); }
+
+private:
+    double sampleRate = 44100.0;
+    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> preDelayLine { 65536 };
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> levelSmoother;
+    float level = 0.0f;
+    float distanceAmount = 0.0f;
+};
