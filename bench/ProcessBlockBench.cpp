@@ -1,6 +1,7 @@
 // Whole-processor benchmarks: one stereo instance at 48 kHz, 512-sample host blocks.
 // Reported as ns per sample and times real time (the "x_real_time" counter).
 
+#include "RealTimeCounters.h"
 #include "engine/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -57,12 +58,7 @@ struct Instance
     juce::int64 sampleCounter = 0;
 };
 
-void report (benchmark::State& state)
-{
-    const auto samples = static_cast<double> (state.iterations()) * block;
-    state.counters["ns_per_sample"] = benchmark::Counter (samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["x_real_time"] = benchmark::Counter (samples / rate, benchmark::Counter::kIsRate);
-}
+void report (benchmark::State& state) { reportRealTime (state, block, rate); }
 
 void BM_ProcessBlock_Sidechain (benchmark::State& state)
 {

@@ -1,7 +1,5 @@
 #include "reverb/VelvetCharacter.h"
 
-#include "reverb/ReverbCharDetail.h"
-
 #include <algorithm>
 
 namespace

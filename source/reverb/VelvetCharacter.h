@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/OnePole.h"
+#include "reverb/ReverbCharDetail.h"
 #include "reverb/VelvetBuildPolicy.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -87,7 +88,7 @@ private:
 
     // Two cascaded one-pole high-pass stages per channel keep rumble out of the tail.
     std::array<OnePole, 4> lowCutFilters;
-    float lowCutHz = 90.0f;
+    float lowCutHz = ReverbCharDetail::spec[0].lowCutHz;
 
     // Hand-over between the builder and the audio thread. The builder writes `pending` only
     // while `ready` is clear, the audio thread moves it out only while `ready` is set.
