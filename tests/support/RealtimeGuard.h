@@ -12,6 +12,7 @@ struct Counts
     long locks = 0;       // pthread_mutex_lock and trylock
 
     long total() const noexcept { return allocations + frees + locks; }
+    bool none() const noexcept { return total() == 0; }
 };
 
 bool available() noexcept;

@@ -1,0 +1,184 @@
+#include "reverb/VelvetCharacter.h"
+
+#include <algorithm>
+
+namespace
+{
+// Long enough that a knob sweep is mostly over before a build starts, short enough that
+// a chosen setting is heard within a tenth of a second plus the build.
+constexpr int pollIntervalMs = 40;
+constexpr int stopTimeoutMs = 4000;
+} // namespace
+
+VelvetCharacter::VelvetCharacter()
+    : juce::Thread ("Nimbus response builder")
+{
+}
+
+VelvetCharacter::~VelvetCharacter()
+{
+    stop();
+}
+
+void VelvetCharacter::setRoomResponse (int sizeClass, const juce::AudioBuffer<float>& room, double roomRate)
+{
+    // The builder reads the copies; they are only ever written before it runs.
+    jassert (! isThreadRunning());
+
+    auto& copy = rooms[static_cast<size_t> (ReverbCharDetail::clampSizeClass (sizeClass))];
+    copy.buffer.makeCopyOf (room);
+    copy.usable = room.getNumSamples() >= 1 && room.getNumChannels() >= 2 && std::abs (roomRate - responseRate) <= 1.0;
+}
+
+bool VelvetCharacter::stop()
+{
+    return stopThread (stopTimeoutMs);
+}
+
+void VelvetCharacter::prepare (double newSampleRate, int maximumBlockSize)
+{
+    stop();
+
+    sampleRate = newSampleRate;
+    blockSize = std::max (1, maximumBlockSize);
+    convolutionIn.setSize (2, blockSize);
+    convolutionOut.setSize (2, blockSize);
+
+    const auto request = currentRequest();
+    loadIntoConvolution (synthesise (request, false));
+    convolution.prepare ({ sampleRate, static_cast<juce::uint32> (blockSize), 2 });
+
+    policy.restartFrom (request);
+    pendingClass = request.sizeClass;
+    loadedClass = request.sizeClass;
+    pending = juce::AudioBuffer<float>();
+    ready.store (false, std::memory_order_release);
+
+    for (auto& filter : lowCutFilters)
+    {
+        filter.setCutoff (lowCutHz, static_cast<float> (sampleRate));
+        filter.reset();
+    }
+
+    startThread (juce::Thread::Priority::low);
+}
+
+void VelvetCharacter::publishRequest (int sizeClass, float size, float dampingHz) noexcept
+{
+    requestedClass.exchange (ReverbCharDetail::clampSizeClass (sizeClass));
+    requestedSize.exchange (size);
+    requestedDampingHz.exchange (dampingHz);
+}
+
+VelvetRequest VelvetCharacter::currentRequest() const noexcept
+{
+    return { requestedClass.load(), requestedSize.load(), requestedDampingHz.load() };
+}
+
+void VelvetCharacter::setLowCut (float hz) noexcept
+{
+    lowCutHz = hz;
+    const auto g = OnePole::coefficient (lowCutHz, static_cast<float> (sampleRate));
+
+    for (auto& filter : lowCutFilters)
+        filter.g = g;
+}
+
+void VelvetCharacter::reset() noexcept
+{
+    convolution.reset();
+
+    for (auto& filter : lowCutFilters)
+    {
+        filter.setCutoff (lowCutHz, static_cast<float> (sampleRate));
+        filter.reset();
+    }
+}
+
+void VelvetCharacter::loadIntoConvolution (juce::AudioBuffer<float>&& response)
+{
+    convolution.loadImpulseResponse (std::move (response),
+                                     responseRate,
+                                     juce::dsp::Convolution::Stereo::yes,
+                                     juce::dsp::Convolution::Trim::no,
+                                     juce::dsp::Convolution::Normalise::no);
+}
+
+void VelvetCharacter::takeReadyResponse() noexcept
+{
+    if (! ready.load (std::memory_order_acquire))
+        return;
+
+    // Moving the buffer in only queues it, with its memory, for the convolution's loader
+    // thread: nothing is copied, allocated or freed here.
+    loadIntoConvolution (std::move (pending));
+    loadedClass = pendingClass;
+    ready.exchange (false, std::memory_order_acq_rel);
+}
+
+void VelvetCharacter::process (float* left, float* right, int numSamples) noexcept
+{
+    jassert (left != nullptr && right != nullptr);
+
+    if (blockSize == 0) // never prepared: no convolution to run
+    {
+        juce::FloatVectorOperations::clear (left, numSamples);
+        juce::FloatVectorOperations::clear (right, numSamples);
+        return;
+    }
+
+    takeReadyResponse();
+
+    for (int start = 0; start < numSamples; start += blockSize)
+        processChunk (left + start, right + start, std::min (blockSize, numSamples - start));
+}
+
+void VelvetCharacter::processChunk (float* left, float* right, int numSamples) noexcept
+{
+    auto* inLeft = convolutionIn.getWritePointer (0);
+    auto* inRight = convolutionIn.getWritePointer (1);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        inLeft[i] = lowCutFilters[1].highpass (lowCutFilters[0].highpass (left[i]));
+        inRight[i] = lowCutFilters[3].highpass (lowCutFilters[2].highpass (right[i]));
+    }
+
+    const auto count = static_cast<size_t> (numSamples);
+    const auto input = juce::dsp::AudioBlock<float> (convolutionIn).getSubBlock (0, count);
+    auto output = juce::dsp::AudioBlock<float> (convolutionOut).getSubBlock (0, count);
+    convolution.process (juce::dsp::ProcessContextNonReplacing<float> (input, output));
+
+    juce::FloatVectorOperations::copy (left, convolutionOut.getReadPointer (0), numSamples);
+    juce::FloatVectorOperations::copy (right, convolutionOut.getReadPointer (1), numSamples);
+}
+
+void VelvetCharacter::run()
+{
+    while (! threadShouldExit())
+    {
+        wait (pollIntervalMs);
+
+        if (threadShouldExit())
+            break;
+
+        const auto polled = currentRequest();
+
+        if (policy.poll (polled, ready.load (std::memory_order_acquire)))
+        {
+            building.store (true, std::memory_order_release);
+            auto response = synthesise (polled, true);
+            building.store (false, std::memory_order_release);
+
+            // Asked to stop meanwhile (a new prepare or the end of the plug-in): the response
+            // may be unfinished and nobody will play it.
+            if (threadShouldExit())
+                return;
+
+            pending = std::move (response);
+            pendingClass = polled.sizeClass;
+            policy.noteBuilt (polled);
+            ready.exchange (true, std::memory_order_acq_rel);
+        }
+    }
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "dsp/OnePole.h"
+#include "reverb/ReverbCharDetail.h"
+#include "reverb/VelvetBuildPolicy.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_core/juce_core.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <atomic>
+#include <vector>
+
+// The Nimbus reverb: a stereo impulse response synthesised from velvet noise, shaped band
+// by band into a decaying tail and joined with the room response's early part, played
+// through a convolution. Synthesis takes far longer than a block, so it runs on this
+// object's own low-priority thread; the audio thread only publishes what it wants and picks
+// up finished responses, through atomics, without locking or allocating.
+//
+// Threads: construction, setRoomResponse, prepare, stop and the destructor run while audio
+// is stopped; publishRequest, setLowCut, reset, process and loadedSizeClass on the audio
+// thread; build and bandpassZeroPhase anywhere.
+class VelvetCharacter : public juce::Thread
+{
+public:
+    static constexpr double responseRate = 48000.0;
+
+    VelvetCharacter();
+    ~VelvetCharacter() override;
+
+    // A copy of the room response whose early part opens every response of this size
+    // class. Used only when it is stereo, at 48 kHz and not empty. Call before prepare.
+    void setRoomResponse (int sizeClass, const juce::AudioBuffer<float>& room, double sampleRate);
+
+    // Stops the builder, builds and loads the response for the current request
+    // synchronously, prepares the convolution and starts the builder again.
+    void prepare (double sampleRate, int maximumBlockSize);
+
+    // Returns true when the builder stopped cleanly within the 4 s allowance.
+    bool stop();
+
+    void publishRequest (int sizeClass, float size, float dampingHz) noexcept;
+    void setLowCut (float hz) noexcept;
+
+    // Clears the convolution's memory and the input filters.
+    void reset() noexcept;
+
+    // Replaces each channel with its reverb: high-passed, then convolved with the same
+    // channel of the response. Blocks longer than the prepared size are split.
+    void process (float* left, float* right, int numSamples) noexcept;
+
+    // Size class of the response the convolution plays (or is loading); the host keeps the
+    // reverb silent while it is not the one asked for.
+    int loadedSizeClass() const noexcept { return loadedClass; }
+
+    // True while the builder thread is synthesising a response.
+    bool isBuilding() const noexcept { return building.load (std::memory_order_acquire); }
+
+    // The response for a request: two channels at 48 kHz, always the same for the same request.
+    juce::AudioBuffer<float> build (int sizeClass, float size, float dampingHz) const;
+
+    // Zero-phase octave-style band-pass at 48 kHz: third-order Butterworth high-pass at
+    // lowHz and low-pass at highHz, run forwards and then backwards.
+    static void bandpassZeroPhase (std::vector<double>& x, double lowHz, double highHz);
+
+    void run() override;
+
+private:
+    struct RoomCopy
+    {
+        juce::AudioBuffer<float> buffer;
+        bool usable = false;
+    };
+
+    VelvetRequest currentRequest() const noexcept;
+    juce::AudioBuffer<float> synthesise (const VelvetRequest&, bool stopWhenThreadShouldExit) const;
+    void loadIntoConvolution (juce::AudioBuffer<float>&& response);
+    void takeReadyResponse() noexcept;
+    void processChunk (float* left, float* right, int numSamples) noexcept;
+
+    std::array<RoomCopy, 3> rooms;
+
+    juce::dsp::Convolution convolution { juce::dsp::Convolution::NonUniform { 256 } };
+    juce::AudioBuffer<float> convolutionIn, convolutionOut;
+    double sampleRate = responseRate;
+    int blockSize = 0;
+
+    // Two cascaded one-pole high-pass stages per channel keep rumble out of the tail.
+    std::array<OnePole, 4> lowCutFilters;
+    float lowCutHz = ReverbCharDetail::spec[0].lowCutHz;
+
+    // Hand-over between the builder and the audio thread. The builder writes `pending` only
+    // while `ready` is clear, the audio thread moves it out only while `ready` is set.
+    std::atomic<int> requestedClass { 0 };
+    std::atomic<float> requestedSize { 0.45f };
+    std::atomic<float> requestedDampingHz { 6500.0f };
+    std::atomic<bool> ready { false };
+    std::atomic<bool> building { false };
+    juce::AudioBuffer<float> pending;
+    int pendingClass = 0;
+    int loadedClass = 0;
+    VelvetBuildPolicy policy; // builder thread only (and prepare, while it is stopped)
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelvetCharacter)
+};

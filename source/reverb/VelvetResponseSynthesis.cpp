@@ -1,0 +1,219 @@
+// Synthesis of the Nimbus impulse response: velvet noise split into octave bands, each band
+// decaying at its own rate, faded in after the early delay and joined with the early part
+// of the size class's room response.
+
+#include "reverb/ReverbCharDetail.h"
+#include "reverb/VelvetCharacter.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+
+namespace
+{
+constexpr double rate = VelvetCharacter::responseRate;
+
+// drand48's generator, seeded directly, so a size class sounds the same on every machine
+// and every time it is built.
+struct Lcg48
+{
+    std::uint64_t state;
+
+    void step() noexcept { state = (state * 25214903917ull + 11ull) & ((std::uint64_t { 1 } << 48) - 1); }
+    double upperBitsAsUnit() const noexcept { return static_cast<double> ((state >> 16) & 0xffffffffull) / 4294967296.0; }
+    bool bit46() const noexcept { return ((state >> 46) & 1u) != 0; }
+};
+
+// About 2500 impulses a second sound smooth as a tail; impulses of ±√19.2 at that density
+// give the noise a mean power near 1.
+constexpr double impulsesPerSecond = 2500.0;
+constexpr double meanSpacing = rate / impulsesPerSecond;
+
+std::vector<double> velvetNoise (size_t length, std::uint64_t seed)
+{
+    std::vector<double> v (length, 0.0);
+    const auto height = std::sqrt (meanSpacing);
+    Lcg48 generator { seed };
+    size_t position = 0;
+
+    for (;;)
+    {
+        generator.step();
+        const auto u = 1.0 - generator.upperBitsAsUnit();
+        position += static_cast<size_t> (std::floor (-std::log (std::max (u, 1.0e-12)) * meanSpacing)) + 1;
+
+        if (position >= length)
+            break;
+
+        generator.step();
+        v[position] = generator.bit46() ? height : -height;
+    }
+
+    return v;
+}
+
+// Bilinear-transform sections in direct form II transposed, double precision.
+struct FirstOrderSection
+{
+    double b0, b1, a1, z = 0.0;
+
+    double process (double x) noexcept
+    {
+        const auto y = b0 * x + z;
+        z = b1 * x - a1 * y;
+        return y;
+    }
+};
+
+struct SecondOrderSection
+{
+    double b0, b1, b2, a1, a2, z1 = 0.0, z2 = 0.0;
+
+    double process (double x) noexcept
+    {
+        const auto y = b0 * x + z1;
+        z1 = b1 * x - a1 * y + z2;
+        z2 = b2 * x - a2 * y;
+        return y;
+    }
+};
+
+double warp (double hz) { return std::tan (juce::MathConstants<double>::pi * hz / rate); }
+
+// Third-order Butterworth high-pass at lowHz, then third-order Butterworth low-pass at highHz,
+// each as a first-order section and a second-order section with Q = 1; zero state when made.
+struct ButterworthBand
+{
+    FirstOrderSection highPass1, lowPass1;
+    SecondOrderSection highPass2, lowPass2;
+
+    ButterworthBand (double lowHz, double highHz)
+    {
+        const auto kl = warp (lowHz);
+        const auto gl = 1.0 / (kl * kl + kl + 1.0);
+        highPass1 = { 1.0 / (kl + 1.0), -1.0 / (kl + 1.0), (kl - 1.0) / (kl + 1.0) };
+        highPass2 = { gl, -2.0 * gl, gl, 2.0 * (kl * kl - 1.0) * gl, (kl * kl - kl + 1.0) * gl };
+
+        const auto kh = warp (highHz);
+        const auto gh = 1.0 / (kh * kh + kh + 1.0);
+        lowPass1 = { kh / (kh + 1.0), kh / (kh + 1.0), (kh - 1.0) / (kh + 1.0) };
+        lowPass2 = { kh * kh * gh, 2.0 * kh * kh * gh, kh * kh * gh, 2.0 * (kh * kh - 1.0) * gh, (kh * kh - kh + 1.0) * gh };
+    }
+
+    double process (double x) noexcept
+    {
+        return lowPass2.process (lowPass1.process (highPass2.process (highPass1.process (x))));
+    }
+};
+} // namespace
+
+void VelvetCharacter::bandpassZeroPhase (std::vector<double>& x, double lowHz, double highHz)
+{
+    // Forwards then backwards: the phase shifts cancel, so every band keeps its impulses
+    // where they are and the bands add up without smearing.
+    ButterworthBand forwards (lowHz, highHz);
+
+    for (auto& sample : x)
+        sample = forwards.process (sample);
+
+    ButterworthBand backwards (lowHz, highHz);
+
+    for (auto it = x.rbegin(); it != x.rend(); ++it)
+        *it = backwards.process (*it);
+}
+
+juce::AudioBuffer<float> VelvetCharacter::build (int sizeClass, float size, float dampingHz) const
+{
+    return synthesise ({ ReverbCharDetail::clampSizeClass (sizeClass), size, dampingHz }, false);
+}
+
+juce::AudioBuffer<float> VelvetCharacter::synthesise (const VelvetRequest& request, bool stopWhenThreadShouldExit) const
+{
+    static constexpr std::array<double, 9> bands { 63.0, 125.0, 250.0, 500.0, 1000.0, 2000.0, 4000.0, 8000.0, 16000.0 };
+    static constexpr std::array<double, 3> tailGain { 0.094582, 0.042274, 0.025497 };
+
+    // The two lowest bands ring a little longer than the table's time, as in a real room;
+    // above, the damping frequency shortens the bands, down to a floor that keeps some air.
+    constexpr int longLowBands = 2;
+    constexpr double lowBandDecay = 1.1;
+    constexpr double minimumDecay = 0.18;
+    constexpr double highestBandEdgeHz = 22800.0;
+    constexpr double onsetRampSeconds = 0.025;
+
+    const auto sizeClass = ReverbCharDetail::clampSizeClass (request.sizeClass);
+    const auto classIndex = static_cast<size_t> (sizeClass);
+    const auto& row = ReverbCharDetail::row (sizeClass);
+    const auto size = juce::jlimit (0.0f, 1.0f, request.size);
+
+    const auto decaySeconds = static_cast<double> (ReverbCharDetail::decayTime (row, size))
+                            * static_cast<double> (ReverbCharDetail::rtMulVelvet[classIndex]);
+    const auto onsetSeconds = static_cast<double> (row.earlyDelayMs) / 1000.0;
+    const auto length = static_cast<int> (std::floor ((1.6 * decaySeconds + onsetSeconds + 0.1) * rate));
+    const auto count = static_cast<size_t> (length);
+    const auto dampingHz = static_cast<double> (request.dampingHz) * static_cast<double> (row.dampingScale);
+
+    juce::AudioBuffer<float> response (2, length);
+    response.clear();
+
+    const auto seed = static_cast<std::uint64_t> (1000 + 10 * sizeClass);
+
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        const auto noise = velvetNoise (count, channel == 0 ? seed : (seed | 1u));
+        std::vector<double> tail (count, 0.0);
+
+        for (size_t band = 0; band < bands.size(); ++band)
+        {
+            if (stopWhenThreadShouldExit && threadShouldExit())
+                return {};
+
+            const auto centre = bands[band];
+            auto filtered = noise;
+            bandpassZeroPhase (filtered, centre / std::sqrt (2.0), std::min (centre * std::sqrt (2.0), highestBandEdgeHz));
+
+            const auto ratio = centre / dampingHz;
+            const auto relativeDecay = band < longLowBands ? lowBandDecay
+                                                           : std::max (minimumDecay, 1.0 / (1.8 * ratio * ratio + 1.0));
+            const auto perSample = std::exp (-std::log (1000.0) / (relativeDecay * decaySeconds * rate));
+
+            auto envelope = 1.0;
+
+            for (size_t n = 0; n < count; ++n)
+            {
+                tail[n] += filtered[n] * envelope;
+                envelope *= perSample;
+            }
+        }
+
+        auto* out = response.getWritePointer (channel);
+
+        for (size_t n = 0; n < count; ++n)
+        {
+            const auto w = std::clamp ((static_cast<double> (n) / rate - onsetSeconds) / onsetRampSeconds, 0.0, 1.0);
+            out[n] = static_cast<float> (tail[n] * w * w * tailGain[classIndex]);
+        }
+    }
+
+    const auto& room = rooms[classIndex];
+
+    if (room.usable)
+    {
+        const auto earlyGain = row.earlyReflectionGain * row.makeUpGain;
+        const auto earlyLength = std::min (room.buffer.getNumSamples(), length);
+
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            OnePole lowPass;
+            lowPass.setCutoff (static_cast<float> (1.5 * dampingHz), static_cast<float> (rate));
+
+            const auto* in = room.buffer.getReadPointer (channel);
+            auto* out = response.getWritePointer (channel);
+
+            for (int n = 0; n < earlyLength; ++n)
+                out[n] += lowPass.lowpass (in[n] * earlyGain);
+        }
+    }
+
+    return response;
+}
