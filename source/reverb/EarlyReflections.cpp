@@ -2,9 +2,23 @@
 
 #include "reverb/ReverbCharDetail.h"
 
+#include <cmath>
+
 namespace
 {
 size_t slotIndex (int sizeClass) noexcept { return static_cast<size_t> (ReverbCharDetail::clampSizeClass (sizeClass)); }
+
+bool isSilent (const juce::AudioBuffer<float>& input, int n) noexcept
+{
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const auto* samples = input.getReadPointer (ch);
+        for (int i = 0; i < n; ++i)
+            if (samples[i] != 0.0f)
+                return false;
+    }
+    return true;
+}
 } // namespace
 
 EarlyReflections::EarlyReflections()
@@ -42,6 +56,10 @@ void EarlyReflections::prepare (double sampleRate, int blockSize)
                                                  juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
         }
         convolutions[i].prepare ({ sampleRate, static_cast<juce::uint32> (block), 2 });
+
+        // The convolution may still be sounding this long after its last non-zero input.
+        const auto length = static_cast<double> (slots[i].response.getNumSamples()) * sampleRate / slots[i].sampleRate;
+        ringOutSamples[i] = static_cast<int> (std::ceil (length)) + 2 * block + 2 * headSize;
     }
     reset();
 }
@@ -53,6 +71,9 @@ void EarlyReflections::reset() noexcept
     for (auto& f : lowpass)
         f.reset();
     active = false;
+    idle = true;
+    holdsOldInput = false;
+    silentSamples = 0;
 }
 
 void EarlyReflections::setLowpass (float cutoffHz, float sampleRate) noexcept
@@ -67,6 +88,27 @@ void EarlyReflections::render (int sizeClass, const juce::AudioBuffer<float>& in
     active = slots[index].loaded;
     if (! active || n <= 0)
         return;
+
+    if (! isSilent (input, n))
+    {
+        if (holdsOldInput)
+            convolutions[index].reset();
+        idle = false;
+        holdsOldInput = false;
+        silentSamples = 0;
+    }
+    else if (! idle)
+    {
+        silentSamples += n;
+        idle = silentSamples > ringOutSamples[index];
+        holdsOldInput = idle;
+    }
+
+    if (idle)
+    {
+        work.clear (0, n);
+        return;
+    }
 
     const auto count = static_cast<size_t> (n);
     juce::dsp::AudioBlock<const float> in (input.getArrayOfReadPointers(), 2, 0, count);

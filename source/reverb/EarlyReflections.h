@@ -10,6 +10,9 @@
 // The early-reflection layer of the Classic and Halo engines: one room response per size
 // class, each with its own convolution, played from the engine's high-passed input and
 // softened by a one-pole low-pass per channel. A size class without a response is silent.
+// The send is silent whenever the track is not pushed back, so once the response has rung
+// out after the last non-zero input the convolution (most of a reverb's cost) is skipped;
+// it is cleared before the next sound, which is what it would have held anyway.
 class EarlyReflections
 {
 public:
@@ -27,6 +30,9 @@ public:
 
     // Convolves the first n samples of the two-channel input with the size class's response.
     void render (int sizeClass, const juce::AudioBuffer<float>& input, int n) noexcept;
+
+    // True while the convolution is skipped (silent input after the response rang out).
+    bool isIdle() const noexcept { return idle; }
 
     // Sample i of the last render after the low-pass; 0 when the size class has no response.
     float left (int i) noexcept { return active ? lowpass[0].lowpass (work.getSample (0, i)) : 0.0f; }
@@ -49,4 +55,8 @@ private:
     juce::AudioBuffer<float> work;
     std::array<OnePole, 2> lowpass {};
     bool active = false;
+    std::array<int, 3> ringOutSamples {}; // response length at the processing rate, with margin
+    int silentSamples = 0;
+    bool idle = true;
+    bool holdsOldInput = false; // went idle with old input inside: clear before the next sound
 };
