@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -63,6 +64,28 @@ public:
         return catmullRom (at (d.whole - 1), at (d.whole), at (d.whole + 1), at (d.whole + 2), d.fraction);
     }
 
+    // Schroeder allpass through this line, delay read before the write:
+    // w = x + a · v is written, y = v − a · w. A negative coefficient gives the opposite
+    // sign convention (w = x − |a| · v, y = v + |a| · w).
+    float allpass (float x, float coefficient, int delay) noexcept
+    {
+        return allpassStep (x, coefficient, at (delay));
+    }
+
+    // The same with a fractional (modulated) delay, read with Catmull-Rom (delay ≥ 2).
+    float allpassCubic (float x, float coefficient, float delay) noexcept
+    {
+        return allpassStep (x, coefficient, cubic (delay));
+    }
+
+    // Plain delay: reads the sample `delay` pushes back, then writes x (delay ≥ 2).
+    float delayCubic (float x, float delay) noexcept
+    {
+        const auto y = cubic (delay);
+        push (x);
+        return y;
+    }
+
     // y1 is the point at the integer delay, y2 one sample older; t runs from y1 to y2.
     static float catmullRom (float y0, float y1, float y2, float y3, float t) noexcept
     {
@@ -70,6 +93,13 @@ public:
     }
 
 private:
+    float allpassStep (float x, float coefficient, float delayed) noexcept
+    {
+        const auto w = x + coefficient * delayed;
+        push (w);
+        return delayed - coefficient * w;
+    }
+
     std::vector<float> data = std::vector<float> (1, 0.0f);
     int mask = 0;
     int writeIndex = 0;

@@ -39,4 +39,7 @@ inline float lengthScale (const SizeClassSpec& s, float z) noexcept { return (1.
 
 // Decay time at size z, interpolated geometrically between the two table ends.
 float decayTime (const SizeClassSpec& s, float z) noexcept;
+
+// A duration in whole samples, rounded with halves away from zero, at least 1.
+int roundedSamples (float ms, double sampleRate) noexcept;
 } // namespace ReverbCharDetail

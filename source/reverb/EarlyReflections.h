@@ -1,0 +1,62 @@
+#pragma once
+
+#include "dsp/OnePole.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+
+// The early-reflection layer of the Classic and Halo engines: one room response per size
+// class, each with its own convolution, played from the engine's high-passed input and
+// softened by a one-pole low-pass per channel. A size class without a response is silent.
+// The send is silent whenever the track is not pushed back, so once the response has rung
+// out after the last non-zero input the convolution (most of a reverb's cost) is skipped;
+// it is cleared before the next sound, which is what it would have held anyway.
+class EarlyReflections
+{
+public:
+    EarlyReflections();
+
+    // Construction time only (keeps a copy; loaded at the next prepare).
+    void setResponse (int sizeClass, const juce::AudioBuffer<float>& response, double responseSampleRate);
+    bool hasResponse (int sizeClass) const noexcept;
+    const juce::AudioBuffer<float>& response (int sizeClass) const noexcept;
+
+    void prepare (double sampleRate, int blockSize);
+    void reset() noexcept;
+
+    void setLowpass (float cutoffHz, float sampleRate) noexcept;
+
+    // Convolves the first n samples of the two-channel input with the size class's response.
+    void render (int sizeClass, const juce::AudioBuffer<float>& input, int n) noexcept;
+
+    // True while the convolution is skipped (silent input after the response rang out).
+    bool isIdle() const noexcept { return idle; }
+
+    // Sample i of the last render after the low-pass; 0 when the size class has no response.
+    float left (int i) noexcept { return active ? lowpass[0].lowpass (work.getSample (0, i)) : 0.0f; }
+    float right (int i) noexcept { return active ? lowpass[1].lowpass (work.getSample (1, i)) : 0.0f; }
+
+private:
+    struct Slot
+    {
+        juce::AudioBuffer<float> response;
+        double sampleRate = 48000.0;
+        bool loaded = false;
+    };
+
+    static constexpr int headSize = 128;
+
+    std::array<Slot, 3> slots;
+    // One loader thread for the three convolutions instead of one each.
+    juce::dsp::ConvolutionMessageQueue loadQueue;
+    std::array<juce::dsp::Convolution, 3> convolutions;
+    juce::AudioBuffer<float> work;
+    std::array<OnePole, 2> lowpass {};
+    bool active = false;
+    std::array<int, 3> ringOutSamples {}; // response length at the processing rate, with margin
+    int silentSamples = 0;
+    bool idle = true;
+    bool holdsOldInput = false; // went idle with old input inside: clear before the next sound
+};

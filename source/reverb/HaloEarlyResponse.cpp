@@ -1,0 +1,110 @@
+#include "reverb/HaloEarlyResponse.h"
+
+#include "dsp/OnePole.h"
+#include "reverb/EarlySoftKernels.h"
+#include "reverb/ReverbCharDetail.h"
+
+#include <cmath>
+#include <vector>
+
+namespace HaloEarlyResponse
+{
+namespace
+{
+constexpr float midScale = 0.9f;
+constexpr float sideScale = 1.4f;
+constexpr double kernelSeconds = 0.006;
+constexpr float lowpassHz = 5000.0f;
+
+// A silent response has nothing to restore; leave it silent rather than divide by zero.
+void scaleToEnergy (juce::AudioBuffer<float>& buffer, double targetEnergy)
+{
+    const auto current = energy (buffer);
+    if (current > 0.0)
+        buffer.applyGain (static_cast<float> (std::sqrt (targetEnergy / current)));
+}
+
+void widen (juce::AudioBuffer<float>& response)
+{
+    const auto before = energy (response);
+    auto* left = response.getWritePointer (0);
+    auto* right = response.getWritePointer (1);
+    for (int i = 0; i < response.getNumSamples(); ++i)
+    {
+        const auto mid = 0.5f * (left[i] + right[i]) * midScale;
+        const auto side = 0.5f * (left[i] - right[i]) * sideScale;
+        left[i] = mid + side;
+        right[i] = mid - side;
+    }
+    scaleToEnergy (response, before);
+}
+
+// Direct-form causal convolution with the size class's soft kernel, resampled to the
+// response's rate by nearest tap; the output keeps the input's length.
+void soften (juce::AudioBuffer<float>& response, double responseSampleRate, int sizeClass)
+{
+    const auto taps = juce::jmax (1, static_cast<int> (std::floor (kernelSeconds * responseSampleRate)));
+    const auto& kernels = EarlySoftKernels::data[static_cast<size_t> (ReverbCharDetail::clampSizeClass (sizeClass))];
+    const auto n = response.getNumSamples();
+    std::vector<float> original (static_cast<size_t> (n));
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const auto& table = kernels[static_cast<size_t> (ch)];
+        std::vector<float> kernel (static_cast<size_t> (taps));
+        for (int k = 0; k < taps; ++k)
+        {
+            const auto source = juce::jmin (EarlySoftKernels::length - 1, static_cast<int> (std::floor (k * 48000.0 / responseSampleRate)));
+            kernel[static_cast<size_t> (k)] = table[static_cast<size_t> (source)];
+        }
+
+        auto* samples = response.getWritePointer (ch);
+        std::copy (samples, samples + n, original.begin());
+        for (int i = 0; i < n; ++i)
+        {
+            double sum = 0.0;
+            for (int k = 0; k <= juce::jmin (i, taps - 1); ++k)
+                sum += static_cast<double> (kernel[static_cast<size_t> (k)]) * original[static_cast<size_t> (i - k)];
+            samples[i] = static_cast<float> (sum);
+        }
+    }
+}
+
+void roundOff (juce::AudioBuffer<float>& response, double responseSampleRate)
+{
+    const auto rate = static_cast<float> (responseSampleRate);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        OnePole filter;
+        filter.setCutoff (juce::jmin (0.45f * rate, lowpassHz), rate);
+        auto* samples = response.getWritePointer (ch);
+        for (int i = 0; i < response.getNumSamples(); ++i)
+            samples[i] = filter.lowpass (samples[i]);
+    }
+}
+} // namespace
+
+double energy (const juce::AudioBuffer<float>& buffer)
+{
+    double sum = 0.0;
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+    {
+        const auto* samples = buffer.getReadPointer (ch);
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            sum += static_cast<double> (samples[i]) * samples[i];
+    }
+    return sum;
+}
+
+void shape (juce::AudioBuffer<float>& response, double responseSampleRate, int sizeClass)
+{
+    if (response.getNumChannels() < 2 || response.getNumSamples() < 1 || responseSampleRate <= 0.0)
+        return;
+
+    widen (response);
+    const auto reshapedEnergy = energy (response);
+    soften (response, responseSampleRate, sizeClass);
+    roundOff (response, responseSampleRate);
+    scaleToEnergy (response, reshapedEnergy);
+}
+} // namespace HaloEarlyResponse

@@ -1,0 +1,191 @@
+#include "reverb/NadrelReverb.h"
+
+#include "dsp/FlushTiny.h"
+#include "reverb/HaloEarlyResponse.h"
+#include "reverb/ReverbCharDetail.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr double preDelaySeconds = 0.12;
+
+// Room to grow: the largest size stretches the tank to about 1.33 × its Hall scale (0.9).
+int tankBufferLength (int reference, double rateRatio, int margin) noexcept
+{
+    return static_cast<int> (std::ceil (reference * rateRatio * 0.9 * 1.5)) + margin;
+}
+} // namespace
+
+void NadrelReverb::TankHalf::prepare (const PlateTank::Half& reference, double rateRatio)
+{
+    modulatedAllpass.prepare (tankBufferLength (reference.modulatedAllpass, rateRatio, 72));
+    delay1.prepare (tankBufferLength (reference.delay1, rateRatio, 16));
+    allpass2.prepare (tankBufferLength (reference.allpass2, rateRatio, 16));
+    delay2.prepare (tankBufferLength (reference.delay2, rateRatio, 16));
+}
+
+void NadrelReverb::TankHalf::clear() noexcept
+{
+    modulatedAllpass.clear();
+    delay1.clear();
+    allpass2.clear();
+    delay2.clear();
+    damping.reset();
+}
+
+float NadrelReverb::TankHalf::process (float x, const PlateTank::Half& reference, float lengthFactor, float excursion, float decayGain) noexcept
+{
+    const auto modulatedLength = std::max (2.0f, static_cast<float> (reference.modulatedAllpass) * lengthFactor + excursion);
+    auto y = modulatedAllpass.allpassCubic (x, modulatedAllpassCoefficient, modulatedLength);
+    y = delay1.delayCubic (y, std::max (2.0f, static_cast<float> (reference.delay1) * lengthFactor));
+    y = flushTiny (damping.lowpass (y)) * decayGain; // a frozen filter state must not hum on
+    const auto allpassLength = std::max (1, static_cast<int> (std::floor (static_cast<float> (reference.allpass2) * lengthFactor)));
+    y = allpass2.allpass (y, allpass2Coefficient, allpassLength);
+    return delay2.delayCubic (y, std::max (2.0f, static_cast<float> (reference.delay2) * lengthFactor));
+}
+
+void NadrelReverb::setRoomResponse (int sizeClass, const juce::AudioBuffer<float>& response, double responseSampleRate)
+{
+    juce::AudioBuffer<float> copy (response);
+    HaloEarlyResponse::shape (copy, responseSampleRate, sizeClass);
+    core.early.setResponse (sizeClass, copy, responseSampleRate);
+}
+
+void NadrelReverb::prepare (double sampleRate, int blockSize)
+{
+    const auto rateRatio = sampleRate / PlateTank::referenceRate;
+    preDelay.prepare (static_cast<int> (std::ceil (preDelaySeconds * sampleRate)) + 8);
+    for (size_t k = 0; k < diffusers.size(); ++k)
+    {
+        // The diffusers follow the sample rate only: size and size class leave the onset alone.
+        diffuserLength[k] = std::max (1, static_cast<int> (std::lround (PlateTank::inputDiffusers[k] * rateRatio)));
+        diffusers[k].prepare (diffuserLength[k] + 16);
+    }
+    leftHalf.prepare (PlateTank::left, rateRatio);
+    rightHalf.prepare (PlateTank::right, rateRatio);
+    phasor.setRate (modulationRateHz, sampleRate);
+
+    core.prepare (sampleRate, blockSize);
+    reset();
+}
+
+void NadrelReverb::setParameters (int sizeClass, float size, float dampingHz) noexcept
+{
+    core.setParameters (sizeClass, size, dampingHz);
+    updateCoefficients();
+}
+
+float NadrelReverb::effectiveDecayTime (float size) const noexcept
+{
+    return spec[static_cast<size_t> (core.applied)].decayTimeMultiplier * ReverbCharDetail::decayTime (core.row(), size);
+}
+
+float NadrelReverb::tankLengthFactor (float size) const noexcept
+{
+    const auto& row = core.row();
+    const auto rateRatio = static_cast<float> (core.sampleRate / PlateTank::referenceRate);
+    return rateRatio * PlateTank::tankScale[static_cast<size_t> (core.applied)] * ReverbCharDetail::lengthScale (row, size)
+           / ReverbCharDetail::lengthScale (row, referenceSize);
+}
+
+void NadrelReverb::updateCoefficients() noexcept
+{
+    const auto& row = core.row();
+    const auto& own = spec[static_cast<size_t> (core.applied)];
+    const auto rate = static_cast<float> (core.sampleRate);
+    const auto z = core.smoothing.size;
+    const auto decaySeconds = effectiveDecayTime (z);
+
+    // Half a tank half in seconds, independent of the sample rate: the decay gain is
+    // applied twice on every pass through a half.
+    const auto lengthRatio = ReverbCharDetail::lengthScale (row, z) / ReverbCharDetail::lengthScale (row, referenceSize);
+    const auto halfPassSeconds = 0.5f * static_cast<float> (PlateTank::halfLength / PlateTank::referenceRate)
+                                 * PlateTank::tankScale[static_cast<size_t> (core.applied)] * lengthRatio;
+    decay = std::pow (10.0f, -3.0f * halfPassSeconds / decaySeconds);
+
+    const auto dampingCutoff = core.dampingHz * row.dampingScale;
+    leftHalf.damping.setCutoff (tankDampingScale * dampingCutoff, rate);
+    rightHalf.damping.setCutoff (tankDampingScale * dampingCutoff, rate);
+    bandwidth.setCutoff (std::min (bandwidthHz, 0.45f * rate), rate);
+    core.setFilters (dampingCutoff);
+
+    // Longer decays hold more energy; keep the tail's level steady across the size range.
+    core.smoothing.gainTarget = own.tailGain * own.outputTrim * std::sqrt (effectiveDecayTime (referenceSize) / decaySeconds);
+    earlyGain = row.makeUpGain * row.earlyReflectionGain * own.outputTrim;
+}
+
+void NadrelReverb::reset() noexcept
+{
+    preDelay.clear();
+    bandwidth.reset();
+    for (auto& d : diffusers)
+        d.clear();
+    leftHalf.clear();
+    rightHalf.clear();
+    leftFeedback = 0.0f;
+    rightFeedback = 0.0f;
+    phasor.setPhase (0.0);
+
+    core.reset();
+    updateCoefficients();
+    core.smoothing.jumpGain();
+}
+
+const RingBuffer& NadrelReverb::line (PlateTank::Line which) const noexcept
+{
+    switch (which)
+    {
+        case PlateTank::Line::leftDelay1: return leftHalf.delay1;
+        case PlateTank::Line::leftAllpass2: return leftHalf.allpass2;
+        case PlateTank::Line::leftDelay2: return leftHalf.delay2;
+        case PlateTank::Line::rightDelay1: return rightHalf.delay1;
+        case PlateTank::Line::rightAllpass2: return rightHalf.allpass2;
+        case PlateTank::Line::rightDelay2: break;
+    }
+    return rightHalf.delay2;
+}
+
+template <size_t N>
+float NadrelReverb::tapSum (const std::array<PlateTank::Tap, N>& taps, float lengthFactor) const noexcept
+{
+    float sum = 0.0f;
+    for (const auto& tap : taps)
+    {
+        const auto position = std::max (1, static_cast<int> (std::floor (static_cast<float> (tap.position) * lengthFactor)));
+        sum += tap.sign * line (tap.line).at (position);
+    }
+    return sum;
+}
+
+void NadrelReverb::process (float* left, float* right, int numSamples) noexcept
+{
+    core.processInChunks (left, right, numSamples, [this] (float* l, float* r, int n) { processChunk (l, r, n); });
+}
+
+void NadrelReverb::processChunk (float* left, float* right, int n) noexcept
+{
+    const auto preDelaySamples = ReverbCharDetail::roundedSamples (0.5f * core.row().earlyDelayMs, core.sampleRate);
+    const auto excursion = modulationExcursion * static_cast<float> (core.sampleRate / PlateTank::referenceRate);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto lengthFactor = tankLengthFactor (core.smoothing.nextSize());
+
+        preDelay.push (0.5f * (core.input.left (i) + core.input.right (i)));
+        auto diffused = flushTiny (bandwidth.lowpass (preDelay.at (preDelaySamples)));
+        for (size_t k = 0; k < diffusers.size(); ++k)
+            diffused = diffusers[k].allpass (diffused, diffuserCoefficient[k], diffuserLength[k]);
+
+        phasor.advance();
+        const auto newLeft = leftHalf.process (diffused + decay * rightFeedback, PlateTank::left, lengthFactor, excursion * phasor.sine, decay);
+        const auto newRight = rightHalf.process (diffused + decay * leftFeedback, PlateTank::right, lengthFactor, excursion * phasor.cosine, decay);
+        leftFeedback = flushTiny (newLeft);
+        rightFeedback = flushTiny (newRight);
+
+        const auto gain = core.smoothing.nextGain() * tapGain;
+        ReverbEngineCore::write (left, right, i,
+                                 core.early.left (i) * earlyGain + tapSum (PlateTank::leftTaps, lengthFactor) * gain,
+                                 core.early.right (i) * earlyGain + tapSum (PlateTank::rightTaps, lengthFactor) * gain);
+    }
+}

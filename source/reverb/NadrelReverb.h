@@ -1,0 +1,92 @@
+#pragma once
+
+#include "dsp/OnePole.h"
+#include "dsp/QuadraturePhasor.h"
+#include "dsp/RingBuffer.h"
+#include "reverb/PlateTank.h"
+#include "reverb/ReverbEngineCore.h"
+
+#include <array>
+
+// The Halo character: a figure-of-eight plate tank (the Dattorro design) rescaled to the
+// sample rate, the size class and the size, with a slowly modulated tank, behind the same
+// input stage and early-reflection layer as Classic, fed by reshaped room responses.
+class NadrelReverb
+{
+public:
+    // The Halo-only tuning; the rest of each row is the shared ReverbCharDetail::spec.
+    struct SizeClassSpec
+    {
+        float decayTimeMultiplier;
+        float tailGain;
+        float outputTrim;
+    };
+
+    static constexpr std::array<SizeClassSpec, 3> spec { {
+        { 0.509f, 1.037f, 1.0f },
+        { 0.649f, 1.853f, 0.86f },
+        { 0.616f, 4.351f, 0.601f },
+    } };
+
+    static constexpr std::array<float, 4> diffuserCoefficient { 0.7f, 0.7f, 0.58f, 0.58f };
+    static constexpr float modulatedAllpassCoefficient = -0.65f; // opposite sign convention
+    static constexpr float allpass2Coefficient = 0.5f;
+    static constexpr float modulationRateHz = 0.9f;
+    static constexpr float modulationExcursion = 16.0f; // reference samples
+    static constexpr float bandwidthHz = 7000.0f;
+    static constexpr float tankDampingScale = 0.6f;
+    static constexpr float tapGain = 0.6f;
+    static constexpr float referenceSize = 0.45f; // the size at which the tank runs at its scale
+
+    // Construction time: keeps a reshaped copy (see HaloEarlyResponse).
+    void setRoomResponse (int sizeClass, const juce::AudioBuffer<float>& response, double responseSampleRate);
+
+    void prepare (double sampleRate, int blockSize);
+
+    // Size 0 to 1 and damping in hertz take effect at once; the size class at the next reset.
+    void setParameters (int sizeClass, float size, float dampingHz) noexcept;
+    void updateCoefficients() noexcept;
+    void reset() noexcept;
+
+    // In place; a null right pointer feeds the left input to both sides and writes the
+    // average of the two outputs to the left channel.
+    void process (float* left, float* right, int numSamples) noexcept;
+
+    int appliedSizeClass() const noexcept { return core.applied; }
+    // Tank length factor M at the smoothed size: 1 × (rate / 29761) × tank scale at size 0.45.
+    float tankLengthFactor() const noexcept { return tankLengthFactor (core.smoothing.size); }
+    const std::array<int, 4>& diffuserLengths() const noexcept { return diffuserLength; }
+    float decayGain() const noexcept { return decay; }
+    float targetOutputGain() const noexcept { return core.smoothing.gainTarget; }
+    // Decay time the tank is tuned for at a size, in the applied size class.
+    float effectiveDecayTime (float size) const noexcept;
+
+private:
+    struct TankHalf
+    {
+        RingBuffer modulatedAllpass, delay1, allpass2, delay2;
+        OnePole damping;
+
+        void prepare (const PlateTank::Half& reference, double rateRatio);
+        void clear() noexcept;
+        float process (float x, const PlateTank::Half& reference, float lengthFactor, float excursion, float decayGain) noexcept;
+    };
+
+    float tankLengthFactor (float size) const noexcept;
+    const RingBuffer& line (PlateTank::Line which) const noexcept;
+    template <size_t N>
+    float tapSum (const std::array<PlateTank::Tap, N>& taps, float lengthFactor) const noexcept;
+    void processChunk (float* left, float* right, int n) noexcept;
+
+    ReverbEngineCore core;
+    float earlyGain = 0.0f;
+    RingBuffer preDelay;
+    OnePole bandwidth;
+    std::array<RingBuffer, 4> diffusers;
+    std::array<int, 4> diffuserLength {};
+    TankHalf leftHalf, rightHalf;
+    QuadraturePhasor phasor;
+    float decay = 0.0f;
+    float leftFeedback = 0.0f;
+    float rightFeedback = 0.0f;
+};

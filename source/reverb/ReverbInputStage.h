@@ -1,0 +1,55 @@
+#pragma once
+
+#include "dsp/FlushTiny.h"
+#include "dsp/OnePole.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+
+// What the Classic and Halo engines hear: each channel through two cascaded one-pole
+// high-passes at the size class's low cut, so rumble never builds up in the tail. The
+// result feeds both the early-reflection convolution and the network.
+// Under flush-to-zero a low-cut state freezes around 1e-36 once its update underflows;
+// the output is cut there so that frozen offset never reaches the reverb.
+class ReverbInputStage
+{
+public:
+    void prepare (int blockSize)
+    {
+        buffer.setSize (2, juce::jmax (1, blockSize));
+        buffer.clear();
+    }
+
+    void reset() noexcept
+    {
+        for (auto& f : highPass)
+            f.reset();
+    }
+
+    void setLowCut (float cutoffHz, float sampleRate) noexcept
+    {
+        for (auto& f : highPass)
+            f.setCutoff (cutoffHz, sampleRate);
+    }
+
+    // n must not exceed the prepared block size; right may point at the left samples.
+    void process (const float* left, const float* right, int n) noexcept
+    {
+        auto* outLeft = buffer.getWritePointer (0);
+        auto* outRight = buffer.getWritePointer (1);
+        for (int i = 0; i < n; ++i)
+        {
+            outLeft[i] = flushTiny (highPass[1].highpass (highPass[0].highpass (left[i])));
+            outRight[i] = flushTiny (highPass[3].highpass (highPass[2].highpass (right[i])));
+        }
+    }
+
+    const juce::AudioBuffer<float>& output() const noexcept { return buffer; }
+    float left (int i) const noexcept { return buffer.getSample (0, i); }
+    float right (int i) const noexcept { return buffer.getSample (1, i); }
+
+private:
+    std::array<OnePole, 4> highPass {}; // left stage 1, 2, right stage 1, 2
+    juce::AudioBuffer<float> buffer;
+};

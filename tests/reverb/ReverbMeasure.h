@@ -1,0 +1,56 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <vector>
+
+// Signals and measurements shared by the reverb tests.
+namespace ReverbMeasure
+{
+constexpr double rate = 48000.0;
+constexpr int block = 512;
+
+// A stand-in room response for a size class at 48 kHz: a decaying stereo noise burst
+// starting 1.3 ms in, partly correlated channels, total energy 3 (like the real ones).
+juce::AudioBuffer<float> syntheticRoomResponse (int sizeClass);
+
+// Full-scale-ish white noise on both channels (independent), or silence after `noiseSamples`.
+juce::AudioBuffer<float> noiseBurst (int totalSamples, int noiseSamples, float amplitude, std::uint32_t seed);
+
+using BlockProcess = std::function<void (float* left, float* right, int n)>;
+
+// Runs the buffer through `process` in blocks of `blockSize`, in place.
+void processInBlocks (juce::AudioBuffer<float>& buffer, const BlockProcess& process, int blockSize = block);
+
+// Stereo response to a unit impulse on both channels.
+juce::AudioBuffer<float> impulseResponse (int lengthSamples, const BlockProcess& process);
+
+// Decay time from the Schroeder backward integral of both channels' energy below 1.5 kHz
+// (under the damping filters), fitted between −5 and −35 dB, extrapolated to −60 dB.
+double decayTimeSeconds (const juce::AudioBuffer<float>& response, double sampleRate = rate);
+
+double rms (const juce::AudioBuffer<float>& buffer, int start = 0, int end = -1);
+
+// A prepared engine (48 kHz, 512-sample blocks) with synthetic responses for the listed
+// size classes.
+template <typename Engine>
+std::unique_ptr<Engine> makeEngine (int sizeClass, float size, float dampingHz, std::initializer_list<int> responseClasses = {})
+{
+    auto engine = std::make_unique<Engine>();
+    for (auto c : responseClasses)
+        engine->setRoomResponse (c, syntheticRoomResponse (c), rate);
+    engine->setParameters (sizeClass, size, dampingHz);
+    engine->prepare (rate, block);
+    return engine;
+}
+
+template <typename Engine>
+BlockProcess processWith (Engine& engine)
+{
+    return [&engine] (float* left, float* right, int n) { engine.process (left, right, n); };
+}
+} // namespace ReverbMeasure
