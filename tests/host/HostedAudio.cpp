@@ -26,6 +26,14 @@ void processInBlocks (juce::AudioPluginInstance& plugin, juce::AudioBuffer<float
     }
 }
 
+void runBlocks (juce::AudioPluginInstance& plugin, int numBlocks, int blockSize)
+{
+    const auto channels = juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels());
+    juce::AudioBuffer<float> buffer (channels, blockSize * numBlocks);
+    buffer.clear();
+    processInBlocks (plugin, buffer, blockSize);
+}
+
 juce::HostedAudioProcessorParameter* parameterWithHostId (juce::AudioPluginInstance& plugin, const juce::String& hostId)
 {
     for (auto* parameter : plugin.getParameters())

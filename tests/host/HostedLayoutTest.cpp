@@ -52,14 +52,16 @@ TEST_P (HostedLayouts, AcceptsAndRefusesThroughTheHost)
         const auto before = plugin->getBusesLayout();
         const auto expected = isVst3() ? c.vst3Accepts : c.lv2Accepts;
 
-        ASSERT_EQ (plugin->setBusesLayout (requested), expected);
+        const auto accepted = plugin->setBusesLayout (requested);
+        EXPECT_EQ (accepted, expected);
 
-        if (! expected)
+        if (! accepted)
         {
             EXPECT_TRUE (plugin->getBusesLayout() == before) << "a refused layout changed the buses";
             continue;
         }
 
+        // Whatever the host got, the plug-in must play it.
         EXPECT_TRUE (plugin->getBusesLayout() == requested);
 
         plugin->setRateAndBufferSizeDetails (44100.0, 256);

@@ -1,5 +1,7 @@
 #include "HostedPluginTest.h"
 
+#include <cmath>
+
 namespace
 {
 // The parameters a host restores through the plug-in's state. An LV2 host keeps its bypass
@@ -28,15 +30,6 @@ float awayFromDefault (const juce::AudioProcessorParameter& p)
     const auto last = float (steps - 1);
     return std::round (target * last) / last;
 }
-
-// A host keeps calling the plug-in while it runs; parameter and state changes travel with the
-// audio calls (LV2 patch messages, VST3 parameter queues), so run a few blocks.
-void play (juce::AudioPluginInstance& plugin, int blocks = 4)
-{
-    juce::AudioBuffer<float> buffer (juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()), 512 * blocks);
-    buffer.clear();
-    HostedAudio::processInBlocks (plugin, buffer, 512);
-}
 } // namespace
 
 class HostedState : public HostedPluginTest
@@ -51,7 +44,7 @@ TEST_P (HostedState, RoundTripIntoASecondInstance)
 
     for (auto* p : parameters)
         p->setValueNotifyingHost (awayFromDefault (*p));
-    play (*plugin);
+    HostedAudio::runBlocks (*plugin, 4);
 
     juce::MemoryBlock state;
     plugin->getStateInformation (state);
@@ -61,7 +54,7 @@ TEST_P (HostedState, RoundTripIntoASecondInstance)
     ASSERT_NE (second, nullptr) << loadError;
     ASSERT_TRUE (HostedAudio::prepare (*second, 48000.0, 512));
     second->setStateInformation (state.getData(), int (state.getSize()));
-    play (*second);
+    HostedAudio::runBlocks (*second, 4);
 
     const auto restored = stateParameters (*second, format());
     ASSERT_EQ (restored.size(), parameters.size());
@@ -93,11 +86,11 @@ TEST_P (HostedState, HostBypassReachesTheBypassParameter)
 
     ASSERT_TRUE (prepare());
     hostBypass->setValueNotifyingHost (1.0f);
-    play (*plugin);
+    HostedAudio::runBlocks (*plugin, 4);
     EXPECT_EQ (pluginBypass->getText (pluginBypass->getValue(), 64), "On");
 
     hostBypass->setValueNotifyingHost (0.0f);
-    play (*plugin);
+    HostedAudio::runBlocks (*plugin, 4);
     EXPECT_EQ (pluginBypass->getText (pluginBypass->getValue(), 64), "Off");
     plugin->releaseResources();
 }

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 
 // The plug-in formats the host tests load, each from the bundle the build produced.
@@ -20,7 +21,12 @@ juce::File bundleOf (BundleFormat format);
 // positive for hosts that treat it as signed); LV2 hosts by the property URI.
 juce::String hostParameterId (BundleFormat format, const char* id);
 
-// Gives each parametrised host test a readable name: "VST3", "LV2".
+// Readable test names and failure messages: "VST3", "LV2".
+inline void PrintTo (BundleFormat format, std::ostream* out)
+{
+    *out << formatName (format);
+}
+
 struct BundleFormatName
 {
     template <typename ParamInfo>
