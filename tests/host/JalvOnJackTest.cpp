@@ -1,3 +1,4 @@
+#include "HostedAudio.h"
 #include "JackProbe.h"
 #include "Subprocess.h"
 #include "TestHost.h"
@@ -81,14 +82,6 @@ Match bestMatch (const std::vector<float>& recorded, const std::vector<float>& p
     return best;
 }
 
-std::vector<float> noise (size_t length, unsigned seed)
-{
-    std::vector<float> x (length);
-    juce::Random random (seed);
-    for (auto& v : x)
-        v = 0.25f * (2.0f * random.nextFloat() - 1.0f);
-    return x;
-}
 } // namespace
 
 TEST (JalvOnJack, RunsTheLv2BundleAndTakesTheSidechain)
@@ -119,16 +112,17 @@ TEST (JalvOnJack, RunsTheLv2BundleAndTakesTheSidechain)
                        true });
 
     // Ports are named after the LV2 port symbols; 3 and 4 are the sidechain.
-    const std::vector<std::string> expectedPorts = {
-        "nadrel-jalv:audio_in_1", "nadrel-jalv:audio_in_2", "nadrel-jalv:audio_in_3",
-        "nadrel-jalv:audio_in_4", "nadrel-jalv:audio_out_1", "nadrel-jalv:audio_out_2",
-    };
+    std::vector<std::string> expectedPorts;
+    for (const auto* symbol : { "audio_in_1", "audio_in_2", "audio_in_3", "audio_in_4", "audio_out_1", "audio_out_2" })
+        expectedPorts.push_back (std::string (jalvClient) + ":" + symbol);
+    const auto jalvPorts = std::string ("^") + jalvClient + ":";
+
     const bool appeared = waitFor (20s, [&] {
-        return probe->audioPorts ("^nadrel-jalv:").size() >= expectedPorts.size() || ! jalv.isRunning();
+        return probe->audioPorts (jalvPorts).size() >= expectedPorts.size() || ! jalv.isRunning();
     });
     ASSERT_TRUE (appeared && jalv.isRunning()) << "jalv did not instantiate the bundle:\n" << jalv.logTail();
 
-    auto ports = probe->audioPorts ("^nadrel-jalv:");
+    auto ports = probe->audioPorts (jalvPorts);
     std::sort (ports.begin(), ports.end());
     EXPECT_EQ (ports, expectedPorts);
     for (int i = 0; i < 4; ++i)
@@ -148,14 +142,18 @@ TEST (JalvOnJack, RunsTheLv2BundleAndTakesTheSidechain)
     // Unrelated noise on each of the four inputs, so every output can be traced to its source.
     const auto length = size_t (sampleRate * 3 / 2);
     std::vector<std::vector<float>> played;
-    for (unsigned ch = 0; ch < 4; ++ch)
-        played.push_back (noise (length, ch + 1));
+    for (int ch = 0; ch < 4; ++ch)
+    {
+        played.emplace_back (length);
+        HostedAudio::fillNoise (played.back().data(), int (length), 0.25f, ch + 1);
+    }
     probe->setSignal (played);
     ASSERT_TRUE (probe->playAndRecord (20s)) << "the server stopped running periods:\n" << jackd.logTail();
     ASSERT_TRUE (jalv.isRunning()) << "jalv died while playing:\n" << jalv.logTail();
 
-    // Each output carries its own track channel (whatever the effect does to it), through the
-    // same delay on both; the sidechain is listened to, never heard.
+    // Each output carries its own track channel, through the same delay on both; the sidechain
+    // is listened to, never heard. The bar for "carries" is 0.5, not 1: ducking, tone and the
+    // reverb change the track while the sidechain plays, they do not replace it.
     const int maxLag = 4 * period;
     Match own[2];
     for (int out = 0; out < 2; ++out)
