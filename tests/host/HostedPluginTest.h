@@ -1,0 +1,48 @@
+#pragma once
+
+#include "HostedAudio.h"
+#include "TestHost.h"
+
+#include <gtest/gtest.h>
+
+// One test per plug-in format: a fresh instance of that format's bundle is loaded before
+// each test. Tests prepare it at the rate and block size they need, or load more instances.
+//
+//     class HostedSomething : public HostedPluginTest {};
+//     TEST_P (HostedSomething, ...) { ASSERT_TRUE (prepare (44100.0, 64)); ... }
+//     INSTANTIATE_TEST_SUITE_P (Formats, HostedSomething, allBundleFormats, BundleFormatName());
+class HostedPluginTest : public ::testing::TestWithParam<BundleFormat>
+{
+protected:
+    void SetUp() override
+    {
+        plugin = load();
+        ASSERT_NE (plugin, nullptr) << formatName (format()) << ": " << loadError;
+    }
+
+    BundleFormat format() const { return GetParam(); }
+    bool isVst3() const { return format() == BundleFormat::vst3; }
+
+    // Another instance of the same bundle.
+    std::unique_ptr<juce::AudioPluginInstance> load (double sampleRate = 48000.0, int blockSize = 512)
+    {
+        return TestHost::get().load (format(), sampleRate, blockSize, loadError);
+    }
+
+    // Every bus on, then prepared, as a host does before playback.
+    bool prepare (double sampleRate = 48000.0, int blockSize = 512)
+    {
+        return HostedAudio::prepare (*plugin, sampleRate, blockSize);
+    }
+
+    // One of the plug-in's parameters by its string ID ("depth"), as this format's host sees it.
+    juce::HostedAudioProcessorParameter* parameterWithId (const char* id) const
+    {
+        return HostedAudio::parameterWithHostId (*plugin, hostParameterId (format(), id));
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+    juce::String loadError;
+};
+
+inline const auto allBundleFormats = ::testing::Values (BundleFormat::vst3, BundleFormat::lv2);
