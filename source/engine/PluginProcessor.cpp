@@ -2,6 +2,7 @@
 
 #include "editor/PluginEditor.h"
 #include "engine/Readings.h"
+#include "reverb/RoomResponses.h"
 #include "state/StateChunk.h"
 
 #include <array>
@@ -41,6 +42,15 @@ NadrelProcessor::NadrelProcessor()
     reverbCharacterValue = rawParameter (ParamId::reverbCharacter);
 
     bypassParameter = dynamic_cast<juce::AudioParameterBool*> (parameters.getParameter (ParamId::bypass));
+
+    // The engines keep their own copies of the room responses for the processor's lifetime.
+    const auto rooms = RoomResponses::decodeEmbedded();
+    for (int sizeClass = 0; sizeClass < static_cast<int> (rooms.size()); ++sizeClass)
+    {
+        const auto& room = rooms[static_cast<size_t> (sizeClass)];
+        if (room.loaded)
+            reverb.setRoomResponse (sizeClass, room.buffer, room.sampleRate);
+    }
 }
 
 NadrelProcessor::~NadrelProcessor() = default;
@@ -87,6 +97,8 @@ void NadrelProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock)
     if (reverbBuffer.getNumSamples() != subBlockSize)
         reverbBuffer.setSize (2, subBlockSize);
 
+    handOffReverbParameters();
+    reverb.prepare (sampleRate, subBlockSize);
     carve.prepare (sampleRate);
     reverbSend.prepare (sampleRate, subBlockSize);
     detector.prepare (sampleRate);
@@ -96,12 +108,16 @@ void NadrelProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock)
     reset();
 }
 
-void NadrelProcessor::releaseResources() {}
+void NadrelProcessor::releaseResources()
+{
+    reverb.releaseResources();
+}
 
 void NadrelProcessor::reset()
 {
     detector.reset (thresholdValue->load());
     distanceGain.reset();
+    reverb.reset();
     carve.reset();
     reverbSend.reset();
     outputStage.reset();
@@ -175,8 +191,15 @@ void NadrelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     autoThresholdDb.store (detector.autoThresholdDb(), std::memory_order_relaxed);
 }
 
+void NadrelProcessor::handOffReverbParameters() noexcept
+{
+    reverb.handOff (static_cast<int> (reverbCharacterValue->load()), static_cast<int> (reverbTypeValue->load()),
+                    reverbSizeValue->load() * 0.01f, dampingValue->load() * 1000.0f);
+}
+
 void NadrelProcessor::beginBlock() noexcept
 {
+    handOffReverbParameters();
     detector.setSettings ({ focusLowValue->load(), focusHighValue->load(), attackValue->load(), releaseValue->load() });
     reverbSend.setPreDelay (preDelayValue->load());
 
@@ -199,20 +222,20 @@ void NadrelProcessor::processSubBlock (juce::AudioBuffer<float>& main, const juc
 
     distanceTrack (main, sidechain, sidechainUsed, start, length, channels);
 
-    // The reverb host runs the selected character here, in place on the first `length`
-    // samples of reverbBuffer. Until it is wired in, the output stage mixes silence as the reverb.
-    reverbBuffer.clear (0, length);
+    // The send is replaced in place by the reverb; a mono track's reverb comes back on its
+    // one channel.
+    reverb.processSubBlock (reverbBuffer.getWritePointer (0), channels > 1 ? reverbBuffer.getWritePointer (1) : nullptr, length);
 
     std::array<float*, 2> track {};
-    std::array<const float*, 2> dry {}, reverb {};
+    std::array<const float*, 2> dry {}, wet {};
     for (int ch = 0; ch < channels; ++ch)
     {
         const auto c = static_cast<size_t> (ch);
         track[c] = main.getWritePointer (ch, start);
         dry[c] = dryBuffer.getReadPointer (ch);
-        reverb[c] = reverbBuffer.getReadPointer (ch);
+        wet[c] = reverbBuffer.getReadPointer (ch);
     }
-    outputStage.process (track.data(), dry.data(), reverb.data(), channels, length, listen);
+    outputStage.process (track.data(), dry.data(), wet.data(), channels, length, listen);
 }
 
 // The track's side of one sub-block, sample by sample: the detector decides how far the

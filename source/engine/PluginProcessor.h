@@ -7,6 +7,7 @@
 #include "engine/Parameters.h"
 #include "engine/ReverbSend.h"
 #include "engine/SidechainCheck.h"
+#include "reverb/ReverbCharacters.h"
 #include "state/StateManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -50,6 +51,10 @@ public:
 
     int getSubBlockSize() const noexcept { return subBlockSize; }
 
+    // True once the reverb that plays is the one the parameters ask for (for Nimbus: its
+    // response is built and loaded). Offline renders wait for this before they start.
+    bool isReverbSettled() const noexcept { return reverb.isSettled(); }
+
     juce::AudioProcessorValueTreeState parameters;
     StateManager stateManager; // after parameters: it reads them when it is built
 
@@ -80,6 +85,7 @@ private:
     SmoothedTargets smoothedTargets() const noexcept;
     void snapSmoothers() noexcept;
     void beginBlock() noexcept;
+    void handOffReverbParameters() noexcept;
     void processSubBlock (juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>& sidechain, bool sidechainUsed, int start,
                           int length) noexcept;
     void distanceTrack (juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>& sidechain, bool sidechainUsed, int start,
@@ -112,6 +118,7 @@ private:
 
     Detector detector;
     DistanceGain distanceGain;
+    ReverbCharacters reverb;
     ReverbSend reverbSend; // holds the pre-delay line
 
     // Carries the send into the reverb, then the reverb's output back to the output stage.

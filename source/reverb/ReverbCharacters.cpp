@@ -5,25 +5,11 @@
 #include <algorithm>
 #include <cmath>
 
-// ---------------------------------------------------------------------------------------
-// Until the Cumulus, Cirrus/Stratus and Nimbus engines are merged, those characters run
-// on the Classic engine (with Classic's trim, so they are not louder than Classic itself).
-// This is the only place that decides which engine plays a character.
-ReverbCharacters::Engine ReverbCharacters::engineFor (int character) noexcept
-{
-    return character == halo ? Engine::halo : Engine::classic;
-}
-
-int ReverbCharacters::trimCharacter (int character) noexcept
-{
-    return engineFor (character) == Engine::halo ? halo : classic;
-}
-// ---------------------------------------------------------------------------------------
-
 void ReverbCharacters::setRoomResponse (int sizeClass, const juce::AudioBuffer<float>& response, double responseSampleRate)
 {
     classicReverb.setRoomResponse (sizeClass, response, responseSampleRate);
     haloReverb.setRoomResponse (sizeClass, response, responseSampleRate);
+    velvet.setRoomResponse (sizeClass, response, responseSampleRate);
 }
 
 void ReverbCharacters::prepare (double newSampleRate, int newBlockSize)
@@ -33,13 +19,25 @@ void ReverbCharacters::prepare (double newSampleRate, int newBlockSize)
 
     classicReverb.prepare (sampleRate, blockSize);
     haloReverb.prepare (sampleRate, blockSize);
+    cirrusPlate.prepare (sampleRate);
+    stratusPlate.prepare (sampleRate);
+    cumulusCombs.prepare (sampleRate);
+
+    // The synchronous first build is for the size class that will play once prepare has
+    // made the requested character current.
+    if (requested == nimbus)
+        publishNimbusRequest (requestedSize);
+    velvet.prepare (sampleRate, blockSize);
 
     scratch.assign (static_cast<size_t> (blockSize), 0.0f);
     fadeStep = static_cast<float> (1.0 / (fadeSeconds * sampleRate));
     reset();
 }
 
-void ReverbCharacters::releaseResources() {}
+void ReverbCharacters::releaseResources()
+{
+    velvet.stop();
+}
 
 void ReverbCharacters::reset()
 {
@@ -58,35 +56,81 @@ void ReverbCharacters::handOff (int character, int sizeClass, float newSize, flo
     size = newSize;
     damping = dampingHz;
     engineSetParameters (currentSize);
+
+    // While another character plays, the builder prepares what Nimbus would need next.
+    if (current != nimbus)
+        publishNimbusRequest (requestedSize);
+}
+
+void ReverbCharacters::publishNimbusRequest (int sizeClass) noexcept
+{
+    velvet.publishRequest (ReverbCharDetail::clampSizeClass (sizeClass), size, damping);
+    nimbusLowCutHz = ReverbCharDetail::row (sizeClass).lowCutHz;
 }
 
 void ReverbCharacters::engineSetParameters (int sizeClass) noexcept
 {
     const auto clampedSize = juce::jlimit (0.0f, 1.0f, size);
-    if (engineFor (current) == Engine::halo)
-        haloReverb.setParameters (sizeClass, clampedSize, damping);
-    else
-        classicReverb.setParameters (sizeClass, clampedSize, damping);
+    switch (current)
+    {
+        case classic: classicReverb.setParameters (sizeClass, clampedSize, damping); break;
+        case halo: haloReverb.setParameters (sizeClass, clampedSize, damping); break;
+        case cirrus: cirrusPlate.setParameters (sizeClass, clampedSize, damping); break;
+        case stratus: stratusPlate.setParameters (sizeClass, clampedSize, damping); break;
+        case cumulus: cumulusCombs.setParameters (sizeClass, clampedSize, damping); break;
+        case nimbus:
+        default:
+            nimbusSizeClass = ReverbCharDetail::clampSizeClass (sizeClass);
+            publishNimbusRequest (nimbusSizeClass);
+            break;
+    }
 }
 
 void ReverbCharacters::applyAndReset() noexcept
 {
     engineSetParameters (currentSize);
-    if (engineFor (current) == Engine::halo)
-        haloReverb.reset();
-    else
-        classicReverb.reset();
+    switch (current)
+    {
+        case classic: classicReverb.reset(); break;
+        case halo: haloReverb.reset(); break;
+        case cirrus: cirrusPlate.reset(); break;
+        case stratus: stratusPlate.reset(); break;
+        case cumulus: cumulusCombs.reset(); break;
+        case nimbus:
+        default:
+            velvet.setLowCut (nimbusLowCutHz);
+            velvet.reset();
+            break;
+    }
 
-    const auto& trims = levelDb[static_cast<size_t> (trimCharacter (current))];
+    const auto& trims = levelDb[static_cast<size_t> (std::clamp (current, 0, numCharacters - 1))];
     level = std::pow (10.0f, trims[static_cast<size_t> (ReverbCharDetail::clampSizeClass (currentSize))] / 20.0f);
 }
 
 void ReverbCharacters::run (float* left, float* right, int numSamples) noexcept
 {
-    if (engineFor (current) == Engine::halo)
-        haloReverb.process (left, right, numSamples);
-    else
-        classicReverb.process (left, right, numSamples);
+    switch (current)
+    {
+        case classic: classicReverb.process (left, right, numSamples); break;
+        case halo: haloReverb.process (left, right, numSamples); break;
+        case cirrus: cirrusPlate.process (left, right, numSamples); break;
+        case stratus: stratusPlate.process (left, right, numSamples); break;
+        case cumulus: cumulusCombs.process (left, right, numSamples); break;
+        case nimbus:
+        default: velvet.process (left, right, numSamples); break;
+    }
+}
+
+bool ReverbCharacters::nimbusWaitsForItsResponse() const noexcept
+{
+    return current == nimbus && velvet.loadedSizeClass() != nimbusSizeClass;
+}
+
+bool ReverbCharacters::isSettled() const noexcept
+{
+    if (requested != current || requestedSize != currentSize || isSwitching())
+        return false;
+    return current != nimbus || velvet.isIdleWith ({ nimbusSizeClass, juce::jlimit (0.0f, 1.0f, size), damping });
 }
 
 void ReverbCharacters::processSubBlock (float* left, float* right, int numSamples) noexcept
@@ -121,7 +165,7 @@ void ReverbCharacters::processChunk (float* left, float* right, int n) noexcept
                 switchPending = true;
             }
         }
-        else if (! switchPending && fade < 1.0f)
+        else if (! switchPending && fade < 1.0f && ! nimbusWaitsForItsResponse())
         {
             fade = std::min (1.0f, fade + fadeStep);
         }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "reverb/CombCharacter.h"
 #include "reverb/NadrelReverb.h"
 #include "reverb/NadrelReverbClassic.h"
+#include "reverb/PlateCharacter.h"
+#include "reverb/VelvetCharacter.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -44,6 +47,8 @@ public:
 
     // Call handOff once with the current parameters before the first prepare.
     void prepare (double sampleRate, int blockSize);
+
+    // Stops the Nimbus builder thread (waiting up to 4 s).
     void releaseResources();
 
     // The processor's reset: the requested character and size class take effect at once.
@@ -69,22 +74,28 @@ public:
     float fadeGain() const noexcept { return fade; }
     bool isSwitching() const noexcept { return fadingOut || switchPending || fade < 1.0f; }
 
+    // True when the character that plays is the one asked for and, for Nimbus, its response
+    // for the current request is loaded and nothing newer is being built. A host fades in
+    // when that happens; an offline render waits for it, so it always sounds the same.
+    bool isSettled() const noexcept;
+
     NadrelReverbClassic& classicEngine() noexcept { return classicReverb; }
     NadrelReverb& haloEngine() noexcept { return haloReverb; }
+    VelvetCharacter& nimbusEngine() noexcept { return velvet; }
 
 private:
-    enum class Engine
-    {
-        classic,
-        halo
-    };
-
-    static Engine engineFor (int character) noexcept;
-    static int trimCharacter (int character) noexcept;
     void processChunk (float* left, float* right, int n) noexcept;
+    void publishNimbusRequest (int sizeClass) noexcept;
+    bool nimbusWaitsForItsResponse() const noexcept;
 
     NadrelReverbClassic classicReverb;
     NadrelReverb haloReverb;
+    PlateCharacter cirrusPlate { 1 };
+    PlateCharacter stratusPlate { 2 };
+    CombCharacter cumulusCombs;
+    VelvetCharacter velvet;
+    int nimbusSizeClass = 0;
+    float nimbusLowCutHz = ReverbCharDetail::spec[0].lowCutHz;
 
     double sampleRate = 48000.0;
     int blockSize = 1;

@@ -49,8 +49,9 @@ void VelvetCharacter::prepare (double newSampleRate, int maximumBlockSize)
     convolution.prepare ({ sampleRate, static_cast<juce::uint32> (blockSize), 2 });
 
     policy.restartFrom (request);
+    noteBuilt (request);
     pendingClass = request.sizeClass;
-    loadedClass = request.sizeClass;
+    loadedClass.store (request.sizeClass, std::memory_order_release);
     pending = juce::AudioBuffer<float>();
     ready.store (false, std::memory_order_release);
 
@@ -104,6 +105,22 @@ void VelvetCharacter::loadIntoConvolution (juce::AudioBuffer<float>&& response)
                                      juce::dsp::Convolution::Normalise::no);
 }
 
+void VelvetCharacter::noteBuilt (const VelvetRequest& request) noexcept
+{
+    builtClass.store (request.sizeClass, std::memory_order_release);
+    builtSize.store (request.size, std::memory_order_release);
+    builtDampingHz.store (request.dampingHz, std::memory_order_release);
+}
+
+bool VelvetCharacter::isIdleWith (const VelvetRequest& request) const noexcept
+{
+    if (building.load (std::memory_order_acquire) || ready.load (std::memory_order_acquire))
+        return false;
+    const VelvetRequest built { builtClass.load (std::memory_order_acquire), builtSize.load (std::memory_order_acquire),
+                                builtDampingHz.load (std::memory_order_acquire) };
+    return built.isCloseTo (request) && loadedClass.load (std::memory_order_acquire) == request.sizeClass;
+}
+
 void VelvetCharacter::takeReadyResponse() noexcept
 {
     if (! ready.load (std::memory_order_acquire))
@@ -112,7 +129,7 @@ void VelvetCharacter::takeReadyResponse() noexcept
     // Moving the buffer in only queues it, with its memory, for the convolution's loader
     // thread: nothing is copied, allocated or freed here.
     loadIntoConvolution (std::move (pending));
-    loadedClass = pendingClass;
+    loadedClass.store (pendingClass, std::memory_order_release);
     ready.exchange (false, std::memory_order_acq_rel);
 }
 
@@ -178,6 +195,7 @@ void VelvetCharacter::run()
             pending = std::move (response);
             pendingClass = polled.sizeClass;
             policy.noteBuilt (polled);
+            noteBuilt (polled);
             ready.exchange (true, std::memory_order_acq_rel);
         }
     }

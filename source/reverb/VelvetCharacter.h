@@ -52,10 +52,14 @@ public:
 
     // Size class of the response the convolution plays (or is loading); the host keeps the
     // reverb silent while it is not the one asked for.
-    int loadedSizeClass() const noexcept { return loadedClass; }
+    int loadedSizeClass() const noexcept { return loadedClass.load (std::memory_order_acquire); }
 
     // True while the builder thread is synthesising a response.
     bool isBuilding() const noexcept { return building.load (std::memory_order_acquire); }
+
+    // True when the response built last answers this request and has been handed to the
+    // convolution: nothing is being built or waiting to be taken.
+    bool isIdleWith (const VelvetRequest& request) const noexcept;
 
     // The response for a request: two channels at 48 kHz, always the same for the same request.
     juce::AudioBuffer<float> build (int sizeClass, float size, float dampingHz) const;
@@ -77,6 +81,7 @@ private:
     juce::AudioBuffer<float> synthesise (const VelvetRequest&, bool stopWhenThreadShouldExit) const;
     void loadIntoConvolution (juce::AudioBuffer<float>&& response);
     void takeReadyResponse() noexcept;
+    void noteBuilt (const VelvetRequest& request) noexcept;
     void processChunk (float* left, float* right, int numSamples) noexcept;
 
     std::array<RoomCopy, 3> rooms;
@@ -97,9 +102,12 @@ private:
     std::atomic<float> requestedDampingHz { 6500.0f };
     std::atomic<bool> ready { false };
     std::atomic<bool> building { false };
+    std::atomic<int> builtClass { 0 };
+    std::atomic<float> builtSize { 0.0f };
+    std::atomic<float> builtDampingHz { 0.0f };
     juce::AudioBuffer<float> pending;
     int pendingClass = 0;
-    int loadedClass = 0;
+    std::atomic<int> loadedClass { 0 };
     VelvetBuildPolicy policy; // builder thread only (and prepare, while it is stopped)
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelvetCharacter)

@@ -14,8 +14,10 @@ constexpr double rate = 48000.0;
 constexpr int second = 48000;
 
 // Depth 100 %, a fixed low threshold and a fast attack: a loud sidechain drives the amount to 1.
+// The send is closed so that what is measured is the distanced track alone.
 void driveFully (ProcessorHarness& h, float depthPercent = 100.0f)
 {
+    h.set ("reverbLevel", -48.0f);
     h.set ("depth", depthPercent);
     h.set ("thresholdAuto", 0.0f);
     h.set ("threshold", -60.0f);
