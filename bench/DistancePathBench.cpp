@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <random>
@@ -56,21 +57,30 @@ struct TrackPath
         }
     }
 
-    // The same steps, in the same order, as the processor's per-sample loop.
+    // The same steps, in the same order, as the processor's loop: runs of samples that share
+    // the carve's cuts are analysed and distanced sample by sample, then carved together.
     void processBlock() noexcept
     {
         const auto offset = static_cast<size_t> (block * (blockIndex++ % blocksOfMaterial));
         detector.beginSubBlock (-60.0f, false);
-        for (size_t i = 0; i < static_cast<size_t> (block); ++i)
+        for (int begin = 0; begin < block;)
         {
-            const auto x = voice[offset + i];
-            const auto amount = detector.process (x);
-            if (mode != CarveMode::none)
-                carve.analyse (x, amount.smoothed);
-            const auto peak = juce::jmax (std::abs (track[0][offset + i]), std::abs (track[1][offset + i]));
-            distance.update (peak, amount.distance);
-            for (size_t ch = 0; ch < 2; ++ch)
-                out[ch][i] = carve.process (static_cast<int> (ch), distance.process (static_cast<int> (ch), track[ch][offset + i]));
+            const auto n = std::min (block - begin, carve.samplesWithSameCuts());
+            for (int k = begin; k < begin + n; ++k)
+            {
+                const auto i = static_cast<size_t> (k);
+                const auto x = voice[offset + i];
+                const auto amount = detector.process (x);
+                if (mode != CarveMode::none)
+                    carve.analyse (x, amount.smoothed);
+                const auto peak = juce::jmax (std::abs (track[0][offset + i]), std::abs (track[1][offset + i]));
+                distance.update (peak, amount.distance);
+                for (size_t ch = 0; ch < 2; ++ch)
+                    out[ch][i] = distance.process (static_cast<int> (ch), track[ch][offset + i]);
+            }
+            std::array<float*, 2> run { out[0].data() + begin, out[1].data() + begin };
+            carve.process (run.data(), 2, n);
+            begin += n;
         }
     }
 

@@ -1,5 +1,8 @@
 // Whole-processor benchmarks: one stereo instance at 48 kHz, 512-sample host blocks.
 // Reported as ns per sample and times real time (the "x_real_time" counter).
+//
+// ProcessBlock/<character>/<size class>: what a mix session pays for one instance at work:
+// a voice on the sidechain, carve 100 %, reverb size 100 %, each character in each size class.
 
 #include "BenchCounters.h"
 #include "engine/PluginProcessor.h"
@@ -7,13 +10,58 @@
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
+#include <array>
 #include <cmath>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace
 {
 constexpr double rate = 48000.0;
 constexpr int block = 512;
+constexpr int materialBlocks = 375; // four seconds, looped
+
+constexpr double twoPi = juce::MathConstants<double>::twoPi;
+
+// A voice-like sidechain: a glottal pulse train (gliding around 130 Hz) through three
+// formants that move from syllable to syllable, four syllables a second, with a breath
+// pause after every fifth, and a little breath noise.
+std::vector<float> voiceLike (int length)
+{
+    constexpr std::array<std::array<double, 3>, 5> vowels { {
+        { 730.0, 1090.0, 2440.0 }, { 270.0, 2290.0, 3010.0 }, { 530.0, 1840.0, 2480.0 }, { 570.0, 840.0, 2410.0 }, { 300.0, 870.0, 2240.0 },
+    } };
+    std::mt19937 gen (11);
+    std::normal_distribution<float> breath (0.0f, 1.0f);
+    std::vector<float> voice (static_cast<size_t> (length));
+    double phase = 0.0;
+    for (int i = 0; i < length; ++i)
+    {
+        const auto t = i / rate;
+        const auto syllable = static_cast<int> (t * 4.0);
+        const auto within = t * 4.0 - syllable;
+        const auto pause = syllable % 6 == 5;
+        const auto envelope = pause ? 0.0 : std::pow (std::sin (juce::MathConstants<double>::pi * within), 0.6);
+        const auto& formants = vowels[static_cast<size_t> (syllable % 5)];
+
+        const auto f0 = 130.0 + 18.0 * std::sin (twoPi * 0.7 * t) + 10.0 * within;
+        phase += twoPi * f0 / rate;
+        double sum = 0.0;
+        for (int k = 1; k * f0 < 5000.0; ++k)
+        {
+            double weight = 0.0;
+            for (const auto formant : formants)
+            {
+                const auto distance = (k * f0 - formant) / (0.12 * formant);
+                weight += 1.0 / (1.0 + distance * distance);
+            }
+            sum += weight * std::sin (k * phase) / std::sqrt (static_cast<double> (k));
+        }
+        voice[static_cast<size_t> (i)] = static_cast<float> (envelope * (0.12 * sum)) + (pause ? 0.0f : 0.004f * breath (gen));
+    }
+    return voice;
+}
 
 struct Instance
 {
@@ -24,9 +72,26 @@ struct Instance
         layout.inputBuses.add (withSidechain ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::disabled());
         layout.outputBuses.add (juce::AudioChannelSet::stereo());
         processor.setBusesLayout (layout);
-        processor.prepareToPlay (rate, block);
         io.setSize (withSidechain ? 4 : 2, block);
+
+        // Music-like track (two tones and some noise) and the voice, precomputed so the timed
+        // loop only copies them in, as a host would.
+        const auto length = block * materialBlocks;
+        std::mt19937 gen (3);
+        std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+        material.setSize (withSidechain ? 4 : 2, length);
+        const auto voice = voiceLike (length);
+        for (int i = 0; i < length; ++i)
+        {
+            const auto t = i / rate;
+            material.setSample (0, i, 0.3f * static_cast<float> (std::sin (twoPi * 220.0 * t)) + 0.05f * dist (gen));
+            material.setSample (1, i, 0.3f * static_cast<float> (std::sin (twoPi * 330.0 * t)) + 0.05f * dist (gen));
+            for (int ch = 2; ch < material.getNumChannels(); ++ch)
+                material.setSample (ch, i, voice[static_cast<size_t> (i)]);
+        }
     }
+
+    void prepare() { processor.prepareToPlay (rate, block); }
 
     void set (const char* id, float plain)
     {
@@ -34,61 +99,87 @@ struct Instance
         p->setValueNotifyingHost (p->convertTo0to1 (plain));
     }
 
-    // Music-like track and a voice-like sidechain (noise bursts).
-    void fill (bool silent)
+    void process (bool silent)
     {
-        for (int ch = 0; ch < io.getNumChannels(); ++ch)
-            for (int i = 0; i < block; ++i)
-            {
-                const auto t = static_cast<double> (sampleCounter + i) / rate;
-                float v = 0.0f;
-                if (! silent)
-                    v = ch < 2 ? 0.3f * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * t)) + 0.05f * dist (gen)
-                               : 0.4f * dist (gen);
-                io.setSample (ch, i, v);
-            }
-        sampleCounter += block;
+        if (silent)
+        {
+            io.clear();
+        }
+        else
+        {
+            for (int ch = 0; ch < io.getNumChannels(); ++ch)
+                io.copyFrom (ch, 0, material, ch, position, block);
+            position = (position + block) % material.getNumSamples();
+        }
+        processor.processBlock (io, midi);
     }
 
     NadrelProcessor processor;
+    juce::AudioBuffer<float> material;
     juce::AudioBuffer<float> io;
     juce::MidiBuffer midi;
-    std::mt19937 gen { 3 };
-    std::uniform_real_distribution<float> dist { -1.0f, 1.0f };
-    juce::int64 sampleCounter = 0;
+    int position = 0;
 };
 
-void report (benchmark::State& state)
+// The timed loop of every case, kept out of line so bench/instructions.sh can count the
+// instructions of the measured blocks alone (callgrind --toggle-collect), not the warm-up.
+[[gnu::noinline]] void timedBlocks (benchmark::State& state, Instance& instance, bool silent)
 {
+    for (auto _ : state)
+    {
+        instance.process (silent);
+        benchmark::DoNotOptimize (instance.io.getReadPointer (0));
+    }
     reportAudioRate (state, block, rate);
 }
 
 void BM_ProcessBlock_Sidechain (benchmark::State& state)
 {
     Instance instance (true);
+    instance.prepare();
     instance.set ("carve", static_cast<float> (state.range (0)));
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        instance.fill (false);
-        state.ResumeTiming();
-        instance.processor.processBlock (instance.io, instance.midi);
-        benchmark::DoNotOptimize (instance.io.getReadPointer (0));
-    }
-    report (state);
+    timedBlocks (state, instance, false);
 }
 BENCHMARK (BM_ProcessBlock_Sidechain)->Arg (0)->Arg (100)->ArgName ("carve");
 
+void BM_ProcessBlock_Character (benchmark::State& state, int character, int sizeClass)
+{
+    Instance instance (true);
+    instance.set ("reverbCharacter", static_cast<float> (character));
+    instance.set ("reverbType", static_cast<float> (sizeClass));
+    instance.set ("reverbSize", 100.0f);
+    instance.set ("carve", 100.0f);
+    instance.prepare(); // builds the Nimbus response for this setting
+
+    // Two seconds in: the detector and the automatic threshold have found the voice.
+    for (int i = 0; i < 188; ++i)
+        instance.process (false);
+    if (! instance.processor.isReverbSettled())
+        state.SkipWithError ("the reverb is not the one asked for");
+    if (instance.processor.duckPeak.load() <= 0.0f)
+        state.SkipWithError ("the voice does not move the track");
+    timedBlocks (state, instance, false);
+}
+
+const bool charactersRegistered = [] {
+    const std::array<const char*, 6> characters { "Classic", "Cirrus", "Halo", "Cumulus", "Stratus", "Nimbus" };
+    const std::array<const char*, 3> sizeClasses { "Room", "Chamber", "Hall" };
+    for (int c = 0; c < static_cast<int> (characters.size()); ++c)
+        for (int s = 0; s < static_cast<int> (sizeClasses.size()); ++s)
+        {
+            const auto name = std::string ("BM_ProcessBlock/") + characters[static_cast<size_t> (c)] + "/" + sizeClasses[static_cast<size_t> (s)];
+            benchmark::RegisterBenchmark (name.c_str(), BM_ProcessBlock_Character, c, s);
+        }
+    return true;
+}();
+
+// Nothing on the input, no sidechain bus and the reverb rung out: the idle instance on a
+// track that is not playing.
 void BM_ProcessBlock_SilenceNoSidechain (benchmark::State& state)
 {
     Instance instance (false);
-    instance.fill (true);
-    for (auto _ : state)
-    {
-        instance.processor.processBlock (instance.io, instance.midi);
-        benchmark::DoNotOptimize (instance.io.getReadPointer (0));
-    }
-    report (state);
+    instance.prepare();
+    timedBlocks (state, instance, true);
 }
 BENCHMARK (BM_ProcessBlock_SilenceNoSidechain);
 } // namespace

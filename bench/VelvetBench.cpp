@@ -61,4 +61,35 @@ void BM_VelvetProcess_HallSize1 (benchmark::State& state)
     reportAudioRate (state, block, rate);
 }
 BENCHMARK (BM_VelvetProcess_HallSize1);
+
+// The Hall response at size 100 % through juce::dsp::Convolution with non-uniform heads of
+// several sizes: how the head size trades the cost of the head (partitions of the host
+// block) against that of the tail (partitions of the head size). None adds latency.
+void BM_NimbusConvolutionHead (benchmark::State& state)
+{
+    const auto head = static_cast<int> (state.range (0));
+    const VelvetCharacter velvet;
+    juce::dsp::Convolution convolution { juce::dsp::Convolution::NonUniform { head } };
+    convolution.loadImpulseResponse (velvet.build (2, 1.0f, damping), VelvetCharacter::responseRate, juce::dsp::Convolution::Stereo::yes,
+                                     juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
+    convolution.prepare ({ rate, static_cast<juce::uint32> (block), 2 });
+
+    std::mt19937 generator { 7 };
+    std::uniform_real_distribution<float> noise { -0.5f, 0.5f };
+    juce::AudioBuffer<float> in (2, block), out (2, block);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < block; ++i)
+            in.setSample (ch, i, noise (generator));
+
+    for (auto _ : state)
+    {
+        juce::dsp::AudioBlock<float> input (in), output (out);
+        convolution.process (juce::dsp::ProcessContextNonReplacing<float> (input, output));
+        benchmark::DoNotOptimize (out.getReadPointer (0));
+    }
+    if (convolution.getLatency() != 0)
+        state.SkipWithError ("the convolution adds latency");
+    reportAudioRate (state, block, rate);
+}
+BENCHMARK (BM_NimbusConvolutionHead)->ArgName ("head")->RangeMultiplier (2)->Range (256, 16384);
 } // namespace

@@ -15,6 +15,7 @@ class Carve
 public:
     static constexpr int numBands = 16;
     static constexpr int numChannels = 2;
+    static constexpr int longestRun = 32; // the cuts move every 32 samples
 
     void prepare (double sampleRate) noexcept;
     void reset() noexcept;
@@ -27,16 +28,26 @@ public:
     // cuts follow the analysis.
     void analyse (float sidechain, float smoothedAmount) noexcept;
 
+    // How many of the coming samples share one set of cuts: that many may be analysed first
+    // and then filtered together. The run starts with the sample whose analysis moves the
+    // cuts (if the next one does) and ends before the next such sample.
+    int samplesWithSameCuts() const noexcept { return counter >= updateInterval - 1 ? updateInterval : updateInterval - 1 - counter; }
+
     // One channel's track sample through the bells; nothing at all happens while no band
     // is cut.
     float process (int channel, float x) noexcept
     {
         if (! active)
             return x;
-        for (auto& bell : bells[static_cast<size_t> (channel)])
-            x = bell.bell (x);
+        auto& state = bellStates[static_cast<size_t> (channel)];
+        for (size_t b = 0; b < numBands; ++b)
+            x = bellStep (x, b, state);
         return x;
     }
+
+    // The same for n samples of each channel, in place, bit for bit as n calls of process().
+    // The cuts must hold still over the n samples (see samplesWithSameCuts).
+    void process (float* const* channels, int numChannels, int n) noexcept;
 
     bool isActive() const noexcept { return active; }
     float cutDb (int band) const noexcept { return cuts[static_cast<size_t> (band)]; }
@@ -68,8 +79,36 @@ private:
         float fall = 0.0f;
     };
 
+    // The bells' coefficients (the same on both channels) and each channel's states, as
+    // arrays for the same reason: the block filter runs all sixteen bells side by side.
+    struct BellCoefficients
+    {
+        alignas (16) Bands<float> a1 {};
+        alignas (16) Bands<float> a2 {};
+        alignas (16) Bands<float> a3 {};
+        alignas (16) Bands<float> m1 {};
+    };
+
+    struct BellStates
+    {
+        alignas (16) Bands<float> ic1 {};
+        alignas (16) Bands<float> ic2 {};
+    };
+
+    float bellStep (float x, size_t band, BellStates& state) const noexcept
+    {
+        return x + bells.m1[band] * StateVariableFilter::step (x, bells.a1[band], bells.a2[band], bells.a3[band], state.ic1[band], state.ic2[band]);
+    }
+
+    void setBell (size_t band, float cutDb) noexcept;
+    void clearBellStates() noexcept;
+    void processChannels (float* const* channels, int numChannelsToProcess, int n) noexcept;
+
+    static constexpr int updateInterval = longestRun;
+
     AnalysisBank analysis;
-    std::array<Bands<StateVariableFilter>, numChannels> bells;
+    BellCoefficients bells;
+    std::array<BellStates, numChannels> bellStates;
     Bands<float> weights {};
     Bands<float> cuts {};
     float weightCoefficient = 0.0f;

@@ -238,8 +238,10 @@ void NadrelProcessor::processSubBlock (juce::AudioBuffer<float>& main, const juc
     outputStage.process (track.data(), dry.data(), wet.data(), channels, length, listen);
 }
 
-// The track's side of one sub-block, sample by sample: the detector decides how far the
-// track moves back, the track is distanced and carved, and what it becomes feeds the send.
+// The track's side of one sub-block: the detector decides how far the track moves back, the
+// track is distanced and carved, and what it becomes feeds the send. The carve's bells keep
+// their cuts for runs of up to 32 samples, so each run is first analysed and distanced
+// sample by sample, then carved and sent as a whole.
 void NadrelProcessor::distanceTrack (juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>& sidechain, bool sidechainUsed,
                                      int start, int length, int channels) noexcept
 {
@@ -252,34 +254,46 @@ void NadrelProcessor::distanceTrack (juce::AudioBuffer<float>& main, const juce:
     const auto sidechainChannels = sidechainUsed ? sidechain.getNumChannels() : 0;
     const auto* const* voice = sidechain.getArrayOfReadPointers();
 
+    std::array<float, Carve::longestRun> distances {};
     float visibleMaximum = 0.0f;
-    for (int i = 0; i < length; ++i)
+    for (int begin = 0; begin < length;)
     {
-        float x = 0.0f;
-        if (sidechainChannels > 0)
+        const auto n = juce::jmin (length - begin, carve.samplesWithSameCuts());
+        for (int i = begin; i < begin + n; ++i)
         {
-            for (int k = 0; k < sidechainChannels; ++k)
-                x += voice[k][start + i];
-            x /= static_cast<float> (sidechainChannels);
+            float x = 0.0f;
+            if (sidechainChannels > 0)
+            {
+                for (int k = 0; k < sidechainChannels; ++k)
+                    x += voice[k][start + i];
+                x /= static_cast<float> (sidechainChannels);
+            }
+
+            const auto amount = detector.process (x);
+            carve.analyse (x, amount.smoothed); // the full band: the focus band limits only the detector
+
+            float peak = 0.0f;
+            for (size_t ch = 0; ch < static_cast<size_t> (channels); ++ch)
+                peak = juce::jmax (peak, std::abs (track[ch][i]));
+            visibleMaximum = juce::jmax (visibleMaximum, distanceGain.update (peak, amount.distance));
+            distances[static_cast<size_t> (i - begin)] = amount.distance;
+
+            for (int ch = 0; ch < channels; ++ch)
+            {
+                const auto c = static_cast<size_t> (ch);
+                track[c][i] = distanceGain.process (ch, track[c][i]);
+            }
         }
 
-        const auto amount = detector.process (x);
-        carve.analyse (x, amount.smoothed); // the full band: the focus band limits only the detector
-
-        float peak = 0.0f;
+        std::array<float*, 2> trackRun {}, sendRun {};
         for (size_t ch = 0; ch < static_cast<size_t> (channels); ++ch)
-            peak = juce::jmax (peak, std::abs (track[ch][i]));
-        visibleMaximum = juce::jmax (visibleMaximum, distanceGain.update (peak, amount.distance));
-
-        reverbSend.beginSample (amount.distance);
-
-        for (int ch = 0; ch < channels; ++ch)
         {
-            const auto c = static_cast<size_t> (ch);
-            const auto y = carve.process (ch, distanceGain.process (ch, track[c][i]));
-            track[c][i] = y;
-            send[c][i] = reverbSend.process (ch, y);
+            trackRun[ch] = track[ch] + begin;
+            sendRun[ch] = send[ch] + begin;
         }
+        carve.process (trackRun.data(), channels, n);
+        reverbSend.process (trackRun.data(), sendRun.data(), distances.data(), channels, n);
+        begin += n;
     }
 
     Readings::raise (sidechainLevelDb, detector.subBlockMaximumDb());

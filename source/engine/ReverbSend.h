@@ -36,6 +36,18 @@ public:
         return preDelayLine.popSample (channel);
     }
 
+    // n samples at once: distance[i] is sample i's distance amount, track and send hold one
+    // pointer per channel. The same steps as beginSample and process, sample by sample.
+    void process (const float* const* track, float* const* send, const float* distance, int channels, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            beginSample (distance[i]);
+            for (int ch = 0; ch < channels; ++ch)
+                send[ch][i] = process (ch, track[ch][i]);
+        }
+    }
+
     float preDelaySamples() const noexcept { return preDelayLine.getDelay(); }
 
 private:

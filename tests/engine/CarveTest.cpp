@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 namespace
@@ -177,5 +178,56 @@ TEST (Carve, ProcessorCarvesFromTheFullBandSidechainAtDepthZero)
         const auto change = rmsDb (out[1], length / 2) - rmsDb (tone, length / 2);
         EXPECT_LE (change, c.atMostDb) << c.trackHz << " Hz";
         EXPECT_GE (change, c.atLeastDb) << c.trackHz << " Hz";
+    }
+}
+
+// The processor carves runs of samples at once. Whatever the runs (cut short by sub-block
+// ends or not), the track must come out bit for bit as if each sample had passed the bells
+// alone, through the carve switching on, gliding, switching off (states cleared) and on again.
+TEST (Carve, RunsOfSamplesMatchSampleBySampleExactly)
+{
+    for (const int longestCall : { 1, 7, 32, 100 })
+    {
+        Fixture single, runs;
+        const int length = 5 * second / 2;
+        const auto track = noise (length, 0.3f, 4);
+        const auto other = noise (length, 0.3f, 5);
+        std::vector<float> voice (static_cast<size_t> (length));
+        for (int i = 0; i < length; ++i)
+        {
+            // Two bursts of a three-tone voice with a pause long enough to release the carve.
+            const auto t = static_cast<double> (i) / rate;
+            const auto on = t < 0.5 || t > 1.9;
+            float x = 0.0f;
+            for (const auto band : { 3, 8, 13 })
+                x += 0.2f * static_cast<float> (std::sin (juce::MathConstants<double>::twoPi * single.carve.centreHz (band) * t));
+            voice[static_cast<size_t> (i)] = on ? x : 0.0f;
+        }
+
+        std::vector<float> expected[2] { track, other }, actual[2] { track, other };
+        bool wasActive = false, wasReleased = false;
+        for (size_t i = 0; i < static_cast<size_t> (length); ++i)
+        {
+            single.carve.analyse (voice[i], 1.0f);
+            for (int ch = 0; ch < 2; ++ch)
+                expected[ch][i] = single.carve.process (ch, expected[ch][i]);
+            wasActive = wasActive || single.carve.isActive();
+            wasReleased = wasReleased || (wasActive && ! single.carve.isActive());
+        }
+        ASSERT_TRUE (wasActive && wasReleased && single.carve.isActive()) << "the voice must switch the carve on, off and on";
+
+        for (int begin = 0, call = 0; begin < length; ++call)
+        {
+            const auto n = juce::jmin (length - begin, runs.carve.samplesWithSameCuts(), 1 + (call * 13) % longestCall);
+            for (int i = begin; i < begin + n; ++i)
+                runs.carve.analyse (voice[static_cast<size_t> (i)], 1.0f);
+            std::array<float*, 2> run { actual[0].data() + begin, actual[1].data() + begin };
+            runs.carve.process (run.data(), 2, n);
+            begin += n;
+        }
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (size_t i = 0; i < static_cast<size_t> (length); ++i)
+                ASSERT_EQ (actual[ch][i], expected[ch][i]) << "calls up to " << longestCall << ", channel " << ch << ", sample " << i;
     }
 }
