@@ -45,14 +45,14 @@ void VelvetCharacter::prepare (double newSampleRate, int maximumBlockSize)
     convolutionOut.setSize (2, blockSize);
 
     const auto request = currentRequest();
-    loadIntoConvolution (synthesise (request, false));
-    convolution.prepare ({ sampleRate, static_cast<juce::uint32> (blockSize), 2 });
+    convolution.load (partsFor (synthesise (request, false)), sampleRate);
+    convolution.prepare (sampleRate, blockSize);
 
     policy.restartFrom (request);
     noteBuilt (request);
     pendingClass = request.sizeClass;
     loadedClass.store (request.sizeClass, std::memory_order_release);
-    pending = juce::AudioBuffer<float>();
+    pending = {};
     ready.store (false, std::memory_order_release);
 
     for (auto& filter : lowCutFilters)
@@ -96,13 +96,9 @@ void VelvetCharacter::reset() noexcept
     }
 }
 
-void VelvetCharacter::loadIntoConvolution (juce::AudioBuffer<float>&& response)
+LongConvolution::Parts VelvetCharacter::partsFor (const juce::AudioBuffer<float>& response) const
 {
-    convolution.loadImpulseResponse (std::move (response),
-                                     responseRate,
-                                     juce::dsp::Convolution::Stereo::yes,
-                                     juce::dsp::Convolution::Trim::no,
-                                     juce::dsp::Convolution::Normalise::no);
+    return LongConvolution::makeParts (response, responseRate, sampleRate, LongConvolution::splitFor (blockSize));
 }
 
 void VelvetCharacter::noteBuilt (const VelvetRequest& request) noexcept
@@ -126,9 +122,9 @@ void VelvetCharacter::takeReadyResponse() noexcept
     if (! ready.load (std::memory_order_acquire))
         return;
 
-    // Moving the buffer in only queues it, with its memory, for the convolution's loader
+    // Moving the parts in only queues them, with their memory, for the convolution's loader
     // thread: nothing is copied, allocated or freed here.
-    loadIntoConvolution (std::move (pending));
+    convolution.load (std::move (pending), sampleRate);
     loadedClass.store (pendingClass, std::memory_order_release);
     ready.exchange (false, std::memory_order_acq_rel);
 }
@@ -162,9 +158,9 @@ void VelvetCharacter::processChunk (float* left, float* right, int numSamples) n
     }
 
     const auto count = static_cast<size_t> (numSamples);
-    const auto input = juce::dsp::AudioBlock<float> (convolutionIn).getSubBlock (0, count);
+    const juce::dsp::AudioBlock<const float> input (convolutionIn.getArrayOfReadPointers(), 2, 0, count);
     auto output = juce::dsp::AudioBlock<float> (convolutionOut).getSubBlock (0, count);
-    convolution.process (juce::dsp::ProcessContextNonReplacing<float> (input, output));
+    convolution.process (input, output);
 
     juce::FloatVectorOperations::copy (left, convolutionOut.getReadPointer (0), numSamples);
     juce::FloatVectorOperations::copy (right, convolutionOut.getReadPointer (1), numSamples);
@@ -185,14 +181,18 @@ void VelvetCharacter::run()
         {
             building.store (true, std::memory_order_release);
             auto response = synthesise (polled, true);
-            building.store (false, std::memory_order_release);
 
             // Asked to stop meanwhile (a new prepare or the end of the plug-in): the response
             // may be unfinished and nobody will play it.
             if (threadShouldExit())
+            {
+                building.store (false, std::memory_order_release);
                 return;
+            }
 
-            pending = std::move (response);
+            auto parts = partsFor (response);
+            building.store (false, std::memory_order_release);
+            pending = std::move (parts);
             pendingClass = polled.sizeClass;
             policy.noteBuilt (polled);
             noteBuilt (polled);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/OnePole.h"
+#include "reverb/LongConvolution.h"
 #include "reverb/ReverbCharDetail.h"
 #include "reverb/VelvetBuildPolicy.h"
 
@@ -79,24 +80,25 @@ private:
 
     VelvetRequest currentRequest() const noexcept;
     juce::AudioBuffer<float> synthesise (const VelvetRequest&, bool stopWhenThreadShouldExit) const;
-    void loadIntoConvolution (juce::AudioBuffer<float>&& response);
+    LongConvolution::Parts partsFor (const juce::AudioBuffer<float>& response) const;
     void takeReadyResponse() noexcept;
     void noteBuilt (const VelvetRequest& request) noexcept;
     void processChunk (float* left, float* right, int numSamples) noexcept;
 
     std::array<RoomCopy, 3> rooms;
 
-    juce::dsp::Convolution convolution { juce::dsp::Convolution::NonUniform { 256 } };
+    LongConvolution convolution;
     juce::AudioBuffer<float> convolutionIn, convolutionOut;
-    double sampleRate = responseRate;
+    double sampleRate = responseRate; // written only while the builder is stopped
     int blockSize = 0;
 
     // Two cascaded one-pole high-pass stages per channel keep rumble out of the tail.
     std::array<OnePole, 4> lowCutFilters;
     float lowCutHz = ReverbCharDetail::spec[0].lowCutHz;
 
-    // Hand-over between the builder and the audio thread. The builder writes `pending` only
-    // while `ready` is clear, the audio thread moves it out only while `ready` is set.
+    // Hand-over between the builder and the audio thread. The builder writes `pending` (the
+    // response at the processing rate, in the convolution's two parts) only while `ready` is
+    // clear, the audio thread moves it out only while `ready` is set.
     std::atomic<int> requestedClass { 0 };
     std::atomic<float> requestedSize { 0.45f };
     std::atomic<float> requestedDampingHz { 6500.0f };
@@ -105,7 +107,7 @@ private:
     std::atomic<int> builtClass { 0 };
     std::atomic<float> builtSize { 0.0f };
     std::atomic<float> builtDampingHz { 0.0f };
-    juce::AudioBuffer<float> pending;
+    LongConvolution::Parts pending;
     int pendingClass = 0;
     std::atomic<int> loadedClass { 0 };
     VelvetBuildPolicy policy; // builder thread only (and prepare, while it is stopped)
