@@ -1,5 +1,8 @@
 #include "engine/Carve.h"
 
+#include "dsp/LevelMath.h"
+
+#include <algorithm>
 #include <cmath>
 #include <type_traits>
 
@@ -112,11 +115,18 @@ void Carve::analyse (float sidechain, float smoothedAmount) noexcept
 
 void Carve::update (float strength) noexcept
 {
+    // A sidechain below -90 dB in every band asks for no cut at all; once the weights have
+    // glided all the way to 0 the bells are flat and inactive, and stay exactly so. (The
+    // margin below -90 dB is far larger than any rounding of the levels.)
+    const auto loudest = *std::max_element (analysis.envelopes.begin(), analysis.envelopes.end());
+    if (loudest < 3.1e-5f && std::all_of (weights.begin(), weights.end(), [] (float w) { return w == 0.0f; }))
+        return;
+
     Bands<float> levels {};
     auto strongest = floorDb;
     for (size_t b = 0; b < numBands; ++b)
     {
-        levels[b] = juce::Decibels::gainToDecibels (analysis.envelopes[b], floorDb);
+        levels[b] = LevelMath::gainToDb (analysis.envelopes[b], floorDb);
         strongest = juce::jmax (strongest, levels[b]);
     }
 

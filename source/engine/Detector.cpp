@@ -1,5 +1,7 @@
 #include "engine/Detector.h"
 
+#include "dsp/LevelMath.h"
+
 #include <cmath>
 
 namespace
@@ -93,7 +95,7 @@ Detector::Amount Detector::process (float sidechain) noexcept
     const auto band = highEdge[1].lowpass (highEdge[0].lowpass (lowEdge[1].highpass (lowEdge[0].highpass (sidechain))));
     const auto e = envelope.process (std::abs (band));
 
-    level = juce::Decibels::gainToDecibels (e, floorDb);
+    level = LevelMath::gainToDb (e, floorDb);
     subBlockMaximum = juce::jmax (subBlockMaximum, level);
 
     if (level > trackerGateDb)

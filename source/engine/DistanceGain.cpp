@@ -1,5 +1,7 @@
 #include "engine/DistanceGain.h"
 
+#include "dsp/LevelMath.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 namespace
@@ -22,6 +24,35 @@ constexpr float presenceRangeDb = 12.0f;
 
 // Gains at or below -100 dB count as silence.
 constexpr float silentGainDb = -100.0f;
+
+// How much of the distance is visible for the track's level (0 at -66 dB, 1 from -54 dB).
+// A track clearly inside or outside that range needs no logarithm: the margins are far
+// larger than any rounding, so the result is the same.
+float presenceOf (float level) noexcept
+{
+    if (level >= 0.0021f) // -53.6 dB
+        return 1.0f;
+    if (level <= 0.00049f) // -66.2 dB
+        return 0.0f;
+    const auto presenceDb = LevelMath::gainToDb (level, presenceFloorDb) - quietestPresentDb;
+    return juce::jlimit (0.0f, 1.0f, presenceDb / presenceRangeDb);
+}
+
+// How far an attack stands out, 0 to 1: the fast envelope's level above the slow one's,
+// 12 dB counting as 1. Above the -100 dB floors that difference is the level of their ratio,
+// one logarithm instead of two; a fast envelope not above the slow one is no attack at all.
+float attackOf (float fast, float slow) noexcept
+{
+    const auto a = fast + transientOffset;
+    const auto b = slow + transientOffset;
+    if (a <= b)
+        return 0.0f;
+
+    constexpr float aboveFloor = 1.0001e-5f; // -99.999 dB
+    const auto difference = b > aboveFloor ? LevelMath::gainToDb (a / b, 0.0f)
+                                           : LevelMath::gainToDb (a, transientFloorDb) - LevelMath::gainToDb (b, transientFloorDb);
+    return juce::jmin (difference, attackRangeDb) / attackRangeDb;
+}
 } // namespace
 
 void DistanceGain::prepare (double sampleRate) noexcept
@@ -58,14 +89,10 @@ float DistanceGain::update (float trackPeak, float distance) noexcept
         return 0.0f;
     }
 
-    const auto presenceDb = juce::Decibels::gainToDecibels (presenceLevel, presenceFloorDb) - quietestPresentDb;
-    const auto visibleDistance = juce::jlimit (0.0f, 1.0f, presenceDb / presenceRangeDb) * distance;
+    const auto visibleDistance = presenceOf (presenceLevel) * distance;
+    const auto attack = attackOf (fast, slow);
 
-    const auto fastDb = juce::Decibels::gainToDecibels (fast + transientOffset, transientFloorDb);
-    const auto slowDb = juce::Decibels::gainToDecibels (slow + transientOffset, transientFloorDb);
-    const auto attack = fastDb - slowDb < 0.0f ? 0.0f : juce::jmin (fastDb - slowDb, attackRangeDb) / attackRangeDb;
-
-    highBandGain = juce::Decibels::decibelsToGain (-highBandLossDb * distance, silentGainDb);
-    overallGain = juce::Decibels::decibelsToGain (-overallLossDb * distance - attackLossDb * distance * attack, silentGainDb);
+    highBandGain = LevelMath::dbToGain (-highBandLossDb * distance, silentGainDb);
+    overallGain = LevelMath::dbToGain (-overallLossDb * distance - attackLossDb * distance * attack, silentGainDb);
     return visibleDistance;
 }

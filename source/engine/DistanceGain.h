@@ -28,6 +28,13 @@ public:
 
     static constexpr float toneSplitHz = 3000.0f;
 
+    struct Gains
+    {
+        float highBand = 1.0f;
+        float overall = 1.0f;
+    };
+    Gains gains() const noexcept { return { highBandGain, overallGain }; }
+
 private:
     std::array<OnePole, 2> toneSplit;
     EnvelopeFollower fastTransient; // follows attacks within half a millisecond

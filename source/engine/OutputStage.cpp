@@ -1,6 +1,7 @@
 #include "engine/OutputStage.h"
 
 #include "dsp/EnvelopeFollower.h"
+#include "dsp/LevelMath.h"
 
 #include <cmath>
 
@@ -72,7 +73,11 @@ void OutputStage::process (float* const* track, const float* const* dry, const f
                            bool listen) noexcept
 {
     const auto channelCount = static_cast<float> (channels);
-    auto correctionGain = juce::Decibels::decibelsToGain (correction);
+
+    // The correction's gain is heard only while auto gain is (partly) on; with it off the
+    // crossfade gives the output setting exactly, whatever the gain, so it is not computed.
+    float correctionGain = 1.0f;
+    bool correctionGainCurrent = false;
 
     for (int i = 0; i < length; ++i)
     {
@@ -99,9 +104,15 @@ void OutputStage::process (float* const* track, const float* const* dry, const f
 
         if (dryEnergy / channelCount > quietestMeasuredEnergy && mixedEnergy > smallestMixedEnergy)
         {
-            const auto target = juce::jlimit (-correctionLimitDb, correctionLimitDb, 10.0f * std::log10 (dryEnergy / mixedEnergy));
+            const auto target = juce::jlimit (-correctionLimitDb, correctionLimitDb, LevelMath::powerRatioToDb (dryEnergy / mixedEnergy));
             correction = target + (correction - target) * correctionCoefficient;
-            correctionGain = juce::Decibels::decibelsToGain (correction);
+            correctionGainCurrent = false;
+        }
+
+        if (a != 0.0f && ! correctionGainCurrent)
+        {
+            correctionGain = LevelMath::dbToGain (correction);
+            correctionGainCurrent = true;
         }
 
         // With auto gain on the correction replaces the output setting.
