@@ -174,11 +174,13 @@ const bool charactersRegistered = [] {
 }();
 
 // Nothing on the input, no sidechain bus and the reverb rung out: the idle instance on a
-// track that is not playing.
+// track that is not playing (measured after a second of it).
 void BM_ProcessBlock_SilenceNoSidechain (benchmark::State& state)
 {
     Instance instance (false);
     instance.prepare();
+    for (int i = 0; i < 94; ++i)
+        instance.process (true);
     timedBlocks (state, instance, true);
 }
 BENCHMARK (BM_ProcessBlock_SilenceNoSidechain);

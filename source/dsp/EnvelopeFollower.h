@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/FlushTiny.h"
+
 #include <cmath>
 
 // Peak envelope with separate rise and fall time constants.
@@ -22,6 +24,8 @@ struct EnvelopeFollower
     }
 
     void reset() noexcept { envelope = 0.0f; }
+
+    bool settle() noexcept { return settleTiny (envelope); }
 
     float process (float r) noexcept
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 
 // A feedback loop running under flush-to-zero can hover for ever around 1e-36: once the
@@ -9,4 +10,36 @@
 inline float flushTiny (float x) noexcept
 {
     return std::abs (x) < 1.0e-30f ? 0.0f : x;
+}
+
+// The same threshold for states that have died away: a filter state or delay line holding
+// nothing above it has rung out, and setting it to 0 changes nothing anyone can hear (or any
+// sample above the float rounding of a real signal). Once everything in a chain is 0 and its
+// input is 0 too, it stays 0 and need not run.
+inline bool isTiny (float x) noexcept
+{
+    return std::abs (x) < 1.0e-30f;
+}
+
+// Sets a state that has died away to exactly 0; true when it is 0 now.
+inline bool settleTiny (float& state) noexcept
+{
+    if (isTiny (state))
+        state = 0.0f;
+    return state == 0.0f;
+}
+
+template <typename Range>
+bool settleTiny (Range& states) noexcept
+{
+    bool settled = true;
+    for (auto& s : states)
+        settled = settleTiny (s) && settled;
+    return settled;
+}
+
+// True when every sample is exactly 0 (either sign).
+inline bool isSilent (const float* samples, int n) noexcept
+{
+    return std::all_of (samples, samples + n, [] (float x) { return x == 0.0f; });
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/FlushTiny.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cmath>
@@ -22,6 +24,9 @@ struct OnePole
 
     void setCutoff (float cutoffHz, float sampleRate) noexcept { g = coefficient (cutoffHz, sampleRate); }
     void reset() noexcept { s = 0.0f; }
+
+    // A state that has died away becomes exactly 0; true when the filter is at rest.
+    bool settle() noexcept { return settleTiny (s); }
 
     float lowpass (float x) noexcept
     {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/FlushTiny.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -33,6 +35,21 @@ public:
     }
 
     int size() const noexcept { return mask + 1; }
+
+    // True when the line holds nothing above the rung-out threshold (see isTiny).
+    bool holdsOnlyTiny() const noexcept
+    {
+        return std::all_of (data.begin(), data.end(), [] (float x) { return isTiny (x); });
+    }
+
+    // A line that has rung out is cleared; true when it is silent.
+    bool settle() noexcept
+    {
+        if (! holdsOnlyTiny())
+            return false;
+        clear();
+        return true;
+    }
 
     void push (float x) noexcept
     {
@@ -87,10 +104,19 @@ public:
     }
 
     // y1 is the point at the integer delay, y2 one sample older; t runs from y1 to y2.
-    static float catmullRom (float y0, float y1, float y2, float y3, float t) noexcept
+    // (Also for several lines at once in vector registers, with the same arithmetic.)
+    template <typename Sample>
+    static Sample catmullRom (Sample y0, Sample y1, Sample y2, Sample y3, Sample t) noexcept
     {
         return y1 + 0.5f * t * (y2 - y0 + t * (2.0f * y0 - 5.0f * y1 + 4.0f * y2 - y3 + t * (3.0f * (y1 - y2) + y3 - y0)));
     }
+
+    // For banks of equal lines that are pushed together, sample by sample, and run side by
+    // side: the storage, the wrap mask and the next write position.
+    float* samples() noexcept { return data.data(); }
+    int wrapMask() const noexcept { return mask; }
+    int writePosition() const noexcept { return writeIndex; }
+    void setWritePosition (int index) noexcept { writeIndex = index & mask; }
 
 private:
     float allpassStep (float x, float coefficient, float delayed) noexcept

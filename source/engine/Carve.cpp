@@ -1,5 +1,7 @@
 #include "engine/Carve.h"
 
+#include "dsp/FlushTiny.h"
+#include "dsp/Lanes.h"
 #include "dsp/LevelMath.h"
 
 #include <algorithm>
@@ -152,6 +154,18 @@ void Carve::update (float strength) noexcept
     active = cutting;
 }
 
+bool Carve::settle() noexcept
+{
+    bool settled = ! active && ! amountSmoother.isSmoothing();
+    settled = settleTiny (analysis.ic1) && settled;
+    settled = settleTiny (analysis.ic2) && settled;
+    settled = settleTiny (analysis.envelopes) && settled;
+    const auto weightsSettled = settleTiny (weights);
+    if (weightsSettled)
+        cuts.fill (0.0f);
+    return weightsSettled && settled;
+}
+
 void Carve::process (float* const* channels, int numChannelsToProcess, int n) noexcept
 {
     if (! active || n <= 0)
@@ -170,19 +184,12 @@ void Carve::process (float* const* channels, int numChannelsToProcess, int n) no
 // sample t − b at step t: the sixteen filter steps of one pipeline step are independent and
 // run four at a time in vector registers. Each bell still sees its own samples in order with
 // the same arithmetic, so the result is exactly that of the plain chain.
-#if defined(__GNUC__) // GCC and Clang vector extensions (SSE on x86-64, NEON on ARM)
+#if NADREL_HAS_LANES
 namespace
 {
-using Lanes = float __attribute__ ((vector_size (16)));
-using LaneMask = int __attribute__ ((vector_size (16)));
-constexpr size_t laneCount = 4;
-
-Lanes select (LaneMask mask, Lanes ifSet, Lanes ifClear) noexcept
-{
-    const auto set = __builtin_bit_cast (LaneMask, ifSet);
-    const auto clear = __builtin_bit_cast (LaneMask, ifClear);
-    return __builtin_bit_cast (Lanes, (set & mask) | (clear & ~mask));
-}
+using SimdLanes::Lanes;
+using LaneMask = SimdLanes::LaneInts;
+constexpr size_t laneCount = SimdLanes::count;
 } // namespace
 
 void Carve::processChannels (float* const* channels, int numChannelsToProcess, int count) noexcept
@@ -254,8 +261,8 @@ void Carve::processChannels (float* const* channels, int numChannelsToProcess, i
             const auto next2 = 2.0f * q2 - ic2;
 
             // While the pipeline fills and drains, bells without a sample keep their state.
-            p.ic1[g] = busy != nullptr ? select ((*busy)[g], next1, ic1) : next1;
-            p.ic2[g] = busy != nullptr ? select ((*busy)[g], next2, ic2) : next2;
+            p.ic1[g] = busy != nullptr ? SimdLanes::select ((*busy)[g], next1, ic1) : next1;
+            p.ic2[g] = busy != nullptr ? SimdLanes::select ((*busy)[g], next2, ic2) : next2;
         }
 
         if (t >= depth && t - depth < n)

@@ -49,6 +49,14 @@ public:
     // The cuts must hold still over the n samples (see samplesWithSameCuts).
     void process (float* const* channels, int numChannels, int n) noexcept;
 
+    // Silence: true (with everything that has died away set to 0) when a silent sidechain
+    // would leave the carve exactly as it is: nothing cut, analysis and weights at 0.
+    bool settle() noexcept;
+
+    // n samples of a silent sidechain on a settled carve: only the update counter moves
+    // (its updates find nothing to do).
+    void rest (int n) noexcept { counter = (counter + n) % updateInterval; }
+
     bool isActive() const noexcept { return active; }
     float cutDb (int band) const noexcept { return cuts[static_cast<size_t> (band)]; }
     float centreHz (int band) const noexcept { return centres[static_cast<size_t> (band)]; }

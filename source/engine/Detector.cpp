@@ -107,3 +107,22 @@ Detector::Amount Detector::process (float sidechain) noexcept
 
     return { smoothed, depthSmoother.getNextValue() * smoothed };
 }
+
+bool Detector::settle() noexcept
+{
+    bool settled = ! depthSmoother.isSmoothing();
+    for (auto* stage : { &lowEdge[0], &lowEdge[1], &highEdge[0], &highEdge[1] })
+        settled = stage->settle() && settled;
+    settled = envelope.settle() && settled;
+    return ballistics.settle() && settled;
+}
+
+void Detector::rest (int n) noexcept
+{
+    if (n <= 0)
+        return;
+    // A level of 0 is the floor, which never moves the tracker (it holds below -50 dB).
+    level = floorDb;
+    subBlockMaximum = juce::jmax (subBlockMaximum, level);
+    threshold = thresholdFor (tracker);
+}

@@ -44,6 +44,13 @@ public:
     // One sample of the mono sidechain (0 when the sidechain is not used).
     Amount process (float sidechain) noexcept;
 
+    // Silence: true (with every state that has died away set to 0) when a silent sidechain
+    // would leave this detector exactly as it is, sample after sample.
+    bool settle() noexcept;
+
+    // n samples of a silent sidechain on a settled detector: only the readings move.
+    void rest (int n) noexcept;
+
     float levelDb() const noexcept { return level; }
     float thresholdDb() const noexcept { return threshold; }
     float subBlockMaximumDb() const noexcept { return subBlockMaximum; }

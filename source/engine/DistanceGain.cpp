@@ -96,3 +96,12 @@ float DistanceGain::update (float trackPeak, float distance) noexcept
     overallGain = LevelMath::dbToGain (-overallLossDb * distance - attackLossDb * distance * attack, silentGainDb);
     return visibleDistance;
 }
+
+bool DistanceGain::settle() noexcept
+{
+    bool settled = toneSplit[0].settle();
+    settled = toneSplit[1].settle() && settled;
+    for (auto* follower : { &fastTransient, &slowTransient, &presence })
+        settled = follower->settle() && settled;
+    return settled;
+}

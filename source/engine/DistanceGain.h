@@ -19,6 +19,13 @@ public:
     // the track's presence; it is a reading only and changes nothing in the audio.
     float update (float trackPeak, float distance) noexcept;
 
+    // Silence: true (with every state that has died away set to 0) when a silent track at no
+    // distance would leave this exactly as it is.
+    bool settle() noexcept;
+
+    // n samples of a silent track at no distance, once settled.
+    void rest() noexcept { highBandGain = overallGain = 1.0f; }
+
     // One channel's sample through the 3 kHz tone split and the two gains.
     float process (int channel, float x) noexcept
     {

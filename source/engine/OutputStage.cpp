@@ -1,6 +1,7 @@
 #include "engine/OutputStage.h"
 
 #include "dsp/EnvelopeFollower.h"
+#include "dsp/FlushTiny.h"
 #include "dsp/LevelMath.h"
 
 #include <cmath>
@@ -125,4 +126,14 @@ void OutputStage::process (float* const* track, const float* const* dry, const f
             track[ch][i] = crossfade (processed, d, b);
         }
     }
+}
+
+bool OutputStage::settle() noexcept
+{
+    bool settled = ! (mix.isSmoothing() || outputGain.isSmoothing() || bypass.isSmoothing() || autoGain.isSmoothing());
+    for (auto* weighting : { &dryWeighting, &mixedWeighting })
+        for (auto& filter : *weighting)
+            settled = filter.settle() && settled;
+    settled = settleTiny (dryEnergy) && settled;
+    return settleTiny (mixedEnergy) && settled;
 }

@@ -33,6 +33,11 @@ public:
     void process (float* const* track, const float* const* dry, const float* const* reverb, int channels, int length,
                   bool listen) noexcept;
 
+    // Silence: true (with everything that has died away set to 0) when a silent input, track
+    // and reverb would give silence and leave the stage exactly as it is (the correction holds
+    // while the input is quiet).
+    bool settle() noexcept;
+
     float correctionDb() const noexcept { return correction; }
 
 private:

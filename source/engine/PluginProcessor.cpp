@@ -1,5 +1,6 @@
 #include "engine/PluginProcessor.h"
 
+#include "dsp/FlushTiny.h"
 #include "editor/PluginEditor.h"
 #include "engine/Readings.h"
 #include "reverb/RoomResponses.h"
@@ -220,11 +221,27 @@ void NadrelProcessor::processSubBlock (juce::AudioBuffer<float>& main, const juc
     detector.beginSubBlock (thresholdValue->load(), thresholdAutoValue->load() > 0.5f);
     const bool listen = static_cast<int> (listenValue->load()) == 1;
 
-    distanceTrack (main, sidechain, sidechainUsed, start, length, channels);
+    const auto resting = trackRests (main, sidechain, sidechainUsed, start, length, channels);
+    trackResting = resting;
+    if (resting)
+        restTrack (main, start, length, channels);
+    else
+        distanceTrack (main, sidechain, sidechainUsed, start, length, channels);
 
     // The send is replaced in place by the reverb; a mono track's reverb comes back on its
     // one channel.
     reverb.processSubBlock (reverbBuffer.getWritePointer (0), channels > 1 ? reverbBuffer.getWritePointer (1) : nullptr, length);
+
+    // Silence in, no reverb out and a settled output stage: the output is silence (the track
+    // was cleared above), exactly what the stage would compute.
+    if (resting && outputStage.settle())
+    {
+        bool reverbSilent = true;
+        for (int ch = 0; ch < channels; ++ch)
+            reverbSilent = reverbSilent && isSilent (reverbBuffer.getReadPointer (ch), length);
+        if (reverbSilent)
+            return;
+    }
 
     std::array<float*, 2> track {};
     std::array<const float*, 2> dry {}, wet {};
@@ -236,6 +253,51 @@ void NadrelProcessor::processSubBlock (juce::AudioBuffer<float>& main, const juc
         wet[c] = reverbBuffer.getReadPointer (ch);
     }
     outputStage.process (track.data(), dry.data(), wet.data(), channels, length, listen);
+}
+
+// Nothing on the track or the sidechain, and every state of the track's path rung out: then
+// running the path would change nothing and give exactly silence (see restTrack).
+void NadrelProcessor::setSilenceShortcut (bool enabled) noexcept
+{
+    silenceShortcut = enabled;
+    reverb.setSilenceShortcut (enabled);
+}
+
+bool NadrelProcessor::trackRests (const juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>& sidechain, bool sidechainUsed,
+                                  int start, int length, int channels) noexcept
+{
+    if (! silenceShortcut)
+        return false;
+    for (int ch = 0; ch < channels; ++ch)
+        if (! isSilent (main.getReadPointer (ch, start), length))
+            return false;
+    if (sidechainUsed)
+        for (int ch = 0; ch < sidechain.getNumChannels(); ++ch)
+            if (! isSilent (sidechain.getReadPointer (ch, start), length))
+                return false;
+
+    // Each settles what has died away in it, even when another is still ringing.
+    const auto detectorSettled = detector.settle();
+    const auto carveSettled = carve.settle();
+    const auto distanceSettled = distanceGain.settle();
+    return detectorSettled && carveSettled && distanceSettled && reverbSend.isAtRest();
+}
+
+// What distanceTrack does with silence on a path at rest: the readings, the carve's update
+// counter, a silent distanced track (+0, whatever sign the input's zeros had) and a silent send.
+void NadrelProcessor::restTrack (juce::AudioBuffer<float>& main, int start, int length, int channels) noexcept
+{
+    detector.rest (length);
+    carve.rest (length);
+    distanceGain.rest();
+    reverbSend.rest (length);
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        main.clear (ch, start, length);
+        reverbBuffer.clear (ch, 0, length);
+    }
+    Readings::raise (sidechainLevelDb, detector.subBlockMaximumDb());
+    Readings::raise (duckPeak, 0.0f);
 }
 
 // The track's side of one sub-block: the detector decides how far the track moves back, the

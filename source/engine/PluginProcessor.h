@@ -55,6 +55,12 @@ public:
     // response is built and loaded). Offline renders wait for this before they start.
     bool isReverbSettled() const noexcept { return reverb.isSettled(); }
 
+    // Silence on the track and the sidechain with everything rung out costs next to nothing:
+    // the track's path and the reverb rest (the output is the same). Off, everything always
+    // runs, for comparisons. isResting: the last sub-block rested, reverb included.
+    void setSilenceShortcut (bool enabled) noexcept;
+    bool isResting() const noexcept { return trackResting && reverb.isResting(); }
+
     juce::AudioProcessorValueTreeState parameters;
     StateManager stateManager; // after parameters: it reads them when it is built
 
@@ -90,6 +96,9 @@ private:
                           int length) noexcept;
     void distanceTrack (juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>& sidechain, bool sidechainUsed, int start,
                         int length, int channels) noexcept;
+    bool trackRests (const juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>& sidechain, bool sidechainUsed, int start,
+                     int length, int channels) noexcept;
+    void restTrack (juce::AudioBuffer<float>& main, int start, int length, int channels) noexcept;
 
     // Raw parameter values, read once per block (a few once per sub-block).
     std::atomic<float>* depthValue = nullptr;
@@ -131,6 +140,9 @@ private:
     // The unprocessed input of the current sub-block, for mix and bypass.
     juce::AudioBuffer<float> dryBuffer;
     int subBlockSize = 512;
+
+    bool silenceShortcut = true;
+    bool trackResting = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NadrelProcessor)
 };

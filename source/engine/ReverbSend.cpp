@@ -26,6 +26,7 @@ void ReverbSend::reset() noexcept
 {
     preDelayLine.reset();
     level = distanceAmount = 0.0f;
+    closedSamples = closedForEver; // cleared: it holds nothing
 }
 
 void ReverbSend::setPreDelay (float milliseconds) noexcept

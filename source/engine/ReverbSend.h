@@ -3,6 +3,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
+
 // What goes into the reverb: the distanced track, scaled by the reverb level and by how
 // far the track has moved back, behind the pre-delay. Nothing is sent while the track
 // stands in front; the reverb's own tail is not gated.
@@ -27,6 +29,8 @@ public:
     {
         level = levelSmoother.getNextValue();
         distanceAmount = distance;
+        // At no distance only zeros go in (the track is finite): count how long.
+        closedSamples = distance == 0.0f ? std::min (closedSamples + 1, closedForEver) : 0;
     }
 
     // One channel's distanced sample in; the delayed send out.
@@ -48,6 +52,22 @@ public:
         }
     }
 
+    // Silence: true when the send has been closed for the pre-delay's whole length, so the line
+    // holds only zeros and a track at no
+    // distance sends exactly nothing and leaves the send as it is (the line's positions move,
+    // but over zeros only).
+    bool isAtRest() const noexcept
+    {
+        return closedSamples > preDelayLine.getMaximumDelayInSamples() + 2 && ! levelSmoother.isSmoothing();
+    }
+
+    // n samples at no distance on a send at rest.
+    void rest (int n) noexcept
+    {
+        distanceAmount = 0.0f;
+        closedSamples = std::min (closedSamples + n, closedForEver);
+    }
+
     float preDelaySamples() const noexcept { return preDelayLine.getDelay(); }
 
 private:
@@ -56,4 +76,6 @@ private:
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> levelSmoother;
     float level = 0.0f;
     float distanceAmount = 0.0f;
+    static constexpr int closedForEver = 1 << 30;
+    int closedSamples = 0; // samples since something other than 0 went into the pre-delay
 };

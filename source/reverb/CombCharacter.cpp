@@ -46,6 +46,21 @@ void CombCharacter::Channel::clear() noexcept
         a.line.clear();
 }
 
+bool CombCharacter::Channel::settle() noexcept
+{
+    bool settled = lowCut.settle();
+    settled = early.settle() && settled;
+    settled = preDelay.settle() && settled;
+    for (auto& c : combFilters)
+    {
+        settled = c.line.settle() && settled;
+        settled = c.damping.settle() && settled;
+    }
+    for (auto& a : allpassStages)
+        settled = a.line.settle() && settled;
+    return settled;
+}
+
 void CombCharacter::Channel::process (float* samples, int numSamples, int preDelayLength_) noexcept
 {
     for (int i = 0; i < numSamples; ++i)
@@ -141,6 +156,18 @@ void CombCharacter::updateCoefficients()
     }
 
     preDelayLength = std::max (1, static_cast<int> (std::floor (static_cast<double> (s.earlyDelayMs) / 1000.0 * sampleRate)));
+}
+
+bool CombCharacter::settle() noexcept
+{
+    const auto leftSettled = channels[0].settle();
+    return channels[1].settle() && leftSettled;
+}
+
+void CombCharacter::advanceSilently (int numSamples)
+{
+    if (numSamples > 0 && glides.advance (numSamples, sampleRate))
+        updateCoefficients();
 }
 
 void CombCharacter::process (float* left, float* right, int numSamples)

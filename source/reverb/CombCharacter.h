@@ -53,6 +53,10 @@ public:
 
     void updateCoefficients();
 
+    // Silence, as for the Classic engine (see ReverbCharacters).
+    bool settle() noexcept;
+    void advanceSilently (int numSamples);
+
     float combLength (int channel, int comb) const noexcept;
     int allpassLength (int channel, int allpass) const noexcept;
     float currentSize() const noexcept { return glides.size.value(); }
@@ -85,6 +89,7 @@ private:
 
         void prepare (double sampleRate, int spread);
         void clear() noexcept;
+        bool settle() noexcept;
         void process (float* samples, int numSamples, int preDelayLength) noexcept;
     };
 

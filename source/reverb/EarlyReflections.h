@@ -34,6 +34,15 @@ public:
     // True while the convolution is skipped (silent input after the response rang out).
     bool isIdle() const noexcept { return idle; }
 
+    // Silence: true (low-pass states that have died away set to 0) when silent input leaves
+    // the layer exactly as it is: the convolution idle or absent.
+    bool settle() noexcept
+    {
+        bool settled = lowpass[0].settle();
+        settled = lowpass[1].settle() && settled;
+        return settled && (idle || ! active);
+    }
+
     // Sample i of the last render after the low-pass; 0 when the size class has no response.
     float left (int i) noexcept { return active ? lowpass[0].lowpass (work.getSample (0, i)) : 0.0f; }
     float right (int i) noexcept { return active ? lowpass[1].lowpass (work.getSample (1, i)) : 0.0f; }

@@ -34,6 +34,14 @@ void NadrelReverb::TankHalf::clear() noexcept
     damping.reset();
 }
 
+bool NadrelReverb::TankHalf::settle() noexcept
+{
+    bool settled = damping.settle();
+    for (auto* line : { &modulatedAllpass, &delay1, &allpass2, &delay2 })
+        settled = line->settle() && settled;
+    return settled;
+}
+
 float NadrelReverb::TankHalf::process (float x, const PlateTank::Half& reference, float lengthFactor, float excursion, float decayGain) noexcept
 {
     const auto modulatedLength = std::max (2.0f, static_cast<float> (reference.modulatedAllpass) * lengthFactor + excursion);
@@ -130,6 +138,29 @@ void NadrelReverb::reset() noexcept
     core.reset();
     updateCoefficients();
     core.smoothing.jumpGain();
+}
+
+bool NadrelReverb::settle() noexcept
+{
+    bool settled = core.settle();
+    settled = preDelay.settle() && settled;
+    settled = bandwidth.settle() && settled;
+    for (auto& d : diffusers)
+        settled = d.settle() && settled;
+    settled = leftHalf.settle() && settled;
+    settled = rightHalf.settle() && settled;
+    settled = settleTiny (leftFeedback) && settled;
+    return settleTiny (rightFeedback) && settled;
+}
+
+void NadrelReverb::advanceSilently (int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        core.smoothing.nextSize();
+        phasor.advance();
+        core.smoothing.nextGain();
+    }
 }
 
 const RingBuffer& NadrelReverb::line (PlateTank::Line which) const noexcept

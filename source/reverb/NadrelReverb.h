@@ -58,6 +58,10 @@ public:
     const std::array<int, 4>& diffuserLengths() const noexcept { return diffuserLength; }
     float decayGain() const noexcept { return decay; }
     float targetOutputGain() const noexcept { return core.smoothing.gainTarget; }
+
+    // Silence, as for the Classic engine (see ReverbCharacters).
+    bool settle() noexcept;
+    void advanceSilently (int numSamples) noexcept;
     // Decay time the tank is tuned for at a size, in the applied size class.
     float effectiveDecayTime (float size) const noexcept;
 
@@ -69,6 +73,7 @@ private:
 
         void prepare (const PlateTank::Half& reference, double rateRatio);
         void clear() noexcept;
+        bool settle() noexcept;
         float process (float x, const PlateTank::Half& reference, float lengthFactor, float excursion, float decayGain) noexcept;
     };
 

@@ -50,12 +50,30 @@ public:
     // average of the two outputs to the left channel.
     void process (float* left, float* right, int numSamples) noexcept;
 
+    // Silence (see ReverbCharacters): settle says whether every line and filter has rung out
+    // (and sets what is left of it to 0); then silent input gives silence and only the
+    // modulation and the glides move, which advanceSilently does for n samples.
+    bool settle() noexcept;
+    void advanceSilently (int numSamples) noexcept;
+
+    // How the eight lines run: side by side in vector registers (where the compiler offers
+    // them, the default) or one after the other. Both give the same bits; the second is the
+    // plain reading of the network, kept as the reference.
+    enum class NetworkPath
+    {
+        sideBySide,
+        lineByLine
+    };
+    void setNetworkPath (NetworkPath path) noexcept { networkPath = path; }
+
     int appliedSizeClass() const noexcept { return core.applied; }
     float lineGain (int line) const noexcept { return lineGains[static_cast<size_t> (line)]; }
     float targetOutputGain() const noexcept { return core.smoothing.gainTarget; }
 
 private:
+    struct LineBank;
     void processChunk (float* left, float* right, int n) noexcept;
+    void stepLineByLine (float lineLength, float depth, float shareLeft, float shareRight, std::array<float, numLines>& raw) noexcept;
 
     ReverbEngineCore core;
     std::array<RingBuffer, 2> earlyDelay;
@@ -67,4 +85,5 @@ private:
     std::array<OnePole, numLines> damping {};
     std::array<float, numLines> lineGains {};
     std::array<QuadraturePhasor, numLines> phasors {};
+    NetworkPath networkPath = NetworkPath::sideBySide;
 };

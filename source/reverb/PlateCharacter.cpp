@@ -44,6 +44,15 @@ void PlateCharacter::TankHalf::clear() noexcept
     output = 0.0f;
 }
 
+bool PlateCharacter::TankHalf::settle() noexcept
+{
+    bool settled = damping.settle();
+    settled = settleTiny (output) && settled;
+    for (auto* line : { &modulatedAllpass, &delay1, &allpass2, &delay2 })
+        settled = line->settle() && settled;
+    return settled;
+}
+
 void PlateCharacter::TankHalf::setLengths (float m) noexcept
 {
     auto scaled = [m] (int referenceLength) { return RingBuffer::SplitDelay::of (std::max (2.0f, static_cast<float> (referenceLength) * m)); };
@@ -182,6 +191,32 @@ float PlateCharacter::tapSum (const Taps& taps, const std::array<int, 7>& delays
         sum += taps[k].sign * half.line (which).at (delays[k]);
     }
     return sum;
+}
+
+bool PlateCharacter::settle() noexcept
+{
+    bool settled = left.settle();
+    settled = right.settle() && settled;
+    for (auto& d : diffusers)
+        settled = d.settle() && settled;
+    settled = preDelay.settle() && settled;
+    for (auto& f : lowCut)
+        settled = f.settle() && settled;
+    return bandwidth.settle() && settled;
+}
+
+void PlateCharacter::advanceSilently (int numSamples)
+{
+    if (numSamples <= 0)
+        return;
+    if (glides.advance (numSamples, sampleRate))
+        updateCoefficients();
+    for (int i = 0; i < numSamples; ++i)
+    {
+        phase += phaseStep;
+        if (phase > twoPi)
+            phase -= twoPi;
+    }
 }
 
 void PlateCharacter::process (float* leftSamples, float* rightSamples, int numSamples)

@@ -48,6 +48,10 @@ public:
 
     void updateCoefficients();
 
+    // Silence, as for the Classic engine (see ReverbCharacters).
+    bool settle() noexcept;
+    void advanceSilently (int numSamples);
+
     int variantNumber() const noexcept { return variant; }
     float tankFactor() const noexcept { return tankLengthFactor; }
     int inputDiffuserLength (int index) const noexcept { return diffuserLengths[static_cast<size_t> (index)]; }
@@ -70,6 +74,7 @@ private:
 
         void prepare (double lengthHeadroom);
         void clear() noexcept;
+        bool settle() noexcept;
         void setLengths (float tankFactor) noexcept;
         float process (float input, float modulation, float allpassCoefficient, float decayGain) noexcept;
         const RingBuffer& line (PlateTank::Line which) const noexcept;

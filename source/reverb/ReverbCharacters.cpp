@@ -1,5 +1,6 @@
 #include "reverb/ReverbCharacters.h"
 
+#include "dsp/FlushTiny.h"
 #include "reverb/ReverbCharDetail.h"
 
 #include <algorithm>
@@ -103,6 +104,10 @@ void ReverbCharacters::applyAndReset() noexcept
             break;
     }
 
+    // A cleared engine holds nothing: the first silent block may let it rest.
+    quietSamples = quietBeforeSettling();
+    resting = false;
+
     const auto& trims = levelDb[static_cast<size_t> (std::clamp (current, 0, numCharacters - 1))];
     level = std::pow (10.0f, trims[static_cast<size_t> (ReverbCharDetail::clampSizeClass (currentSize))] / 20.0f);
 }
@@ -118,6 +123,59 @@ void ReverbCharacters::run (float* left, float* right, int numSamples) noexcept
         case cumulus: cumulusCombs.process (left, right, numSamples); break;
         case nimbus:
         default: velvet.process (left, right, numSamples); break;
+    }
+}
+
+// A reverb fed silence rings out, but its delay lines keep being read and written until the
+// last trace is gone. Once the output has stayed below the rung-out threshold for a while
+// (0.2 s: the engines' lines are shorter, so they have been read through), the engine checks
+// everything it holds; if all of it has rung out, it is set to exact silence and rests until
+// something comes in. Running it on silence from there would give exactly silence anyway.
+void ReverbCharacters::watchForRest (bool silentInput, const float* left, const float* right, int n) noexcept
+{
+    const auto quietOutput = [n] (const float* samples) {
+        return samples == nullptr || std::all_of (samples, samples + n, [] (float x) { return isTiny (x); });
+    };
+    if (! silentInput || ! quietOutput (left) || ! quietOutput (right))
+    {
+        quietSamples = 0;
+        resting = false;
+        return;
+    }
+
+    quietSamples += n;
+    if (quietSamples >= quietBeforeSettling() && shortcutEnabled)
+    {
+        resting = settleEngine();
+        quietSamples = 0; // not yet: look again a while later
+    }
+}
+
+bool ReverbCharacters::settleEngine() noexcept
+{
+    switch (current)
+    {
+        case classic: return classicReverb.settle();
+        case halo: return haloReverb.settle();
+        case cirrus: return cirrusPlate.settle();
+        case stratus: return stratusPlate.settle();
+        case cumulus: return cumulusCombs.settle();
+        case nimbus:
+        default: return false; // the convolution keeps running: its loader hands over new responses inside it
+    }
+}
+
+void ReverbCharacters::advanceEngineSilently (int n) noexcept
+{
+    switch (current)
+    {
+        case classic: classicReverb.advanceSilently (n); break;
+        case halo: haloReverb.advanceSilently (n); break;
+        case cirrus: cirrusPlate.advanceSilently (n); break;
+        case stratus: stratusPlate.advanceSilently (n); break;
+        case cumulus: cumulusCombs.advanceSilently (n); break;
+        case nimbus:
+        default: break;
     }
 }
 
@@ -145,6 +203,19 @@ void ReverbCharacters::processChunk (float* left, float* right, int n) noexcept
         fadingOut = true;
 
     const bool mono = right == nullptr;
+
+    // An engine at rest given silence gives silence; only its modulation and glides move on.
+    const auto steady = ! fadingOut && ! switchPending && fade == 1.0f;
+    const auto silentInput = steady && isSilent (left, n) && (mono || isSilent (right, n));
+    if (silentInput && resting)
+    {
+        advanceEngineSilently (n);
+        std::fill (left, left + n, 0.0f);
+        if (! mono)
+            std::fill (right, right + n, 0.0f);
+        return;
+    }
+
     if (mono)
     {
         std::copy (left, left + n, scratch.begin());
@@ -179,6 +250,8 @@ void ReverbCharacters::processChunk (float* left, float* right, int n) noexcept
     if (mono)
         for (int i = 0; i < n; ++i)
             left[i] = 0.5f * (left[i] + right[i]);
+
+    watchForRest (silentInput, left, mono ? nullptr : right, n);
 
     if (switchPending)
     {

@@ -74,6 +74,13 @@ public:
     float fadeGain() const noexcept { return fade; }
     bool isSwitching() const noexcept { return fadingOut || switchPending || fade < 1.0f; }
 
+    // True while the current engine rests: its tail has rung out and its input is silent, so
+    // it is not run (see processChunk).
+    bool isResting() const noexcept { return resting; }
+
+    // Resting is on by default; off, every engine always runs (for comparisons).
+    void setSilenceShortcut (bool enabled) noexcept { shortcutEnabled = enabled; }
+
     // True when the character that plays is the one asked for and, for Nimbus, its response
     // for the current request is loaded and nothing newer is being built. A host fades in
     // when that happens; an offline render waits for it, so it always sounds the same.
@@ -85,6 +92,10 @@ public:
 
 private:
     void processChunk (float* left, float* right, int n) noexcept;
+    void watchForRest (bool silentInput, const float* left, const float* right, int n) noexcept;
+    bool settleEngine() noexcept;
+    int quietBeforeSettling() const noexcept { return static_cast<int> (0.2 * sampleRate); }
+    void advanceEngineSilently (int n) noexcept;
     void publishNimbusRequest (int sizeClass) noexcept;
     bool nimbusWaitsForItsResponse() const noexcept;
 
@@ -111,4 +122,10 @@ private:
     bool fadingOut = false;
     bool switchPending = false;
     std::vector<float> scratch = std::vector<float> (1, 0.0f);
+
+    // Silence: samples of silent input through which the engine's output stayed below the
+    // rung-out threshold, and whether the engine rests.
+    int quietSamples = 0;
+    bool resting = false;
+    bool shortcutEnabled = true;
 };

@@ -49,6 +49,13 @@ struct ReverbEngineCore
         takeRequested();
     }
 
+    // The shared parts at rest (see the engines' settle).
+    bool settle() noexcept
+    {
+        const auto inputSettled = input.settle();
+        return early.settle() && inputSettled;
+    }
+
     // Input filters, the early-reflection filters and the low cut follow the size class and damping.
     void setFilters (float dampingCutoffHz) noexcept
     {

@@ -27,6 +27,14 @@ public:
             f.reset();
     }
 
+    bool settle() noexcept
+    {
+        bool settled = true;
+        for (auto& f : highPass)
+            settled = f.settle() && settled;
+        return settled;
+    }
+
     void setLowCut (float cutoffHz, float sampleRate) noexcept
     {
         for (auto& f : highPass)

@@ -1,0 +1,28 @@
+#pragma once
+
+// Four floats side by side in one vector register (SSE on x86-64, NEON on ARM), through the
+// GCC and Clang vector extensions. Arithmetic on Lanes is the same IEEE arithmetic as on
+// single floats, lane by lane, so code written once for float and once for Lanes with the
+// same expressions gives the same bits.
+#if defined(__GNUC__)
+    #define NADREL_HAS_LANES 1
+
+namespace SimdLanes
+{
+using Lanes = float __attribute__ ((vector_size (16)));
+using LaneInts = int __attribute__ ((vector_size (16)));
+constexpr int count = 4;
+
+// Per lane: where the mask is set, ifSet, else ifClear.
+inline Lanes select (LaneInts mask, Lanes ifSet, Lanes ifClear) noexcept
+{
+    const auto set = __builtin_bit_cast (LaneInts, ifSet);
+    const auto clear = __builtin_bit_cast (LaneInts, ifClear);
+    return __builtin_bit_cast (Lanes, (set & mask) | (clear & ~mask));
+}
+
+inline Lanes broadcast (float x) noexcept { return Lanes { x, x, x, x }; }
+} // namespace SimdLanes
+#else
+    #define NADREL_HAS_LANES 0
+#endif
