@@ -96,7 +96,9 @@ public:
     }
 
     // Plain delay: reads the sample `delay` pushes back, then writes x (delay ≥ 2).
-    float delayCubic (float x, float delay) noexcept
+    float delayCubic (float x, float delay) noexcept { return delayCubic (x, SplitDelay::of (delay)); }
+
+    float delayCubic (float x, SplitDelay delay) noexcept
     {
         const auto y = cubic (delay);
         push (x);

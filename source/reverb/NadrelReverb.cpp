@@ -42,15 +42,39 @@ bool NadrelReverb::TankHalf::settle() noexcept
     return settled;
 }
 
-float NadrelReverb::TankHalf::process (float x, const PlateTank::Half& reference, float lengthFactor, float excursion, float decayGain) noexcept
+NadrelReverb::HalfLengths NadrelReverb::HalfLengths::of (const PlateTank::Half& reference, float lengthFactor) noexcept
 {
-    const auto modulatedLength = std::max (2.0f, static_cast<float> (reference.modulatedAllpass) * lengthFactor + excursion);
+    HalfLengths lengths;
+    lengths.modulatedAllpass = static_cast<float> (reference.modulatedAllpass) * lengthFactor;
+    lengths.delay1 = RingBuffer::SplitDelay::of (std::max (2.0f, static_cast<float> (reference.delay1) * lengthFactor));
+    lengths.allpass2 = std::max (1, static_cast<int> (std::floor (static_cast<float> (reference.allpass2) * lengthFactor)));
+    lengths.delay2 = RingBuffer::SplitDelay::of (std::max (2.0f, static_cast<float> (reference.delay2) * lengthFactor));
+    return lengths;
+}
+
+float NadrelReverb::TankHalf::process (float x, const HalfLengths& lengths, float excursion, float decayGain) noexcept
+{
+    const auto modulatedLength = std::max (2.0f, lengths.modulatedAllpass + excursion);
     auto y = modulatedAllpass.allpassCubic (x, modulatedAllpassCoefficient, modulatedLength);
-    y = delay1.delayCubic (y, std::max (2.0f, static_cast<float> (reference.delay1) * lengthFactor));
+    y = delay1.delayCubic (y, lengths.delay1);
     y = flushTiny (damping.lowpass (y)) * decayGain; // a frozen filter state must not hum on
-    const auto allpassLength = std::max (1, static_cast<int> (std::floor (static_cast<float> (reference.allpass2) * lengthFactor)));
-    y = allpass2.allpass (y, allpass2Coefficient, allpassLength);
-    return delay2.delayCubic (y, std::max (2.0f, static_cast<float> (reference.delay2) * lengthFactor));
+    y = allpass2.allpass (y, allpass2Coefficient, lengths.allpass2);
+    return delay2.delayCubic (y, lengths.delay2);
+}
+
+void NadrelReverb::updateGeometry (float lengthFactor) noexcept
+{
+    if (lengthFactor == geometry.lengthFactor)
+        return;
+    geometry.lengthFactor = lengthFactor;
+    geometry.left = HalfLengths::of (PlateTank::left, lengthFactor);
+    geometry.right = HalfLengths::of (PlateTank::right, lengthFactor);
+    auto positions = [lengthFactor] (const auto& taps, auto& out) {
+        for (size_t k = 0; k < taps.size(); ++k)
+            out[k] = std::max (1, static_cast<int> (std::floor (static_cast<float> (taps[k].position) * lengthFactor)));
+    };
+    positions (PlateTank::leftTaps, geometry.leftTaps);
+    positions (PlateTank::rightTaps, geometry.rightTaps);
 }
 
 void NadrelReverb::setRoomResponse (int sizeClass, const juce::AudioBuffer<float>& response, double responseSampleRate)
@@ -178,14 +202,11 @@ const RingBuffer& NadrelReverb::line (PlateTank::Line which) const noexcept
 }
 
 template <size_t N>
-float NadrelReverb::tapSum (const std::array<PlateTank::Tap, N>& taps, float lengthFactor) const noexcept
+float NadrelReverb::tapSum (const std::array<PlateTank::Tap, N>& taps, const std::array<int, N>& positions) const noexcept
 {
     float sum = 0.0f;
-    for (const auto& tap : taps)
-    {
-        const auto position = std::max (1, static_cast<int> (std::floor (static_cast<float> (tap.position) * lengthFactor)));
-        sum += tap.sign * line (tap.line).at (position);
-    }
+    for (size_t k = 0; k < N; ++k)
+        sum += taps[k].sign * line (taps[k].line).at (positions[k]);
     return sum;
 }
 
@@ -201,7 +222,7 @@ void NadrelReverb::processChunk (float* left, float* right, int n) noexcept
 
     for (int i = 0; i < n; ++i)
     {
-        const auto lengthFactor = tankLengthFactor (core.smoothing.nextSize());
+        updateGeometry (tankLengthFactor (core.smoothing.nextSize()));
 
         preDelay.push (0.5f * (core.input.left (i) + core.input.right (i)));
         auto diffused = flushTiny (bandwidth.lowpass (preDelay.at (preDelaySamples)));
@@ -209,14 +230,14 @@ void NadrelReverb::processChunk (float* left, float* right, int n) noexcept
             diffused = diffusers[k].allpass (diffused, diffuserCoefficient[k], diffuserLength[k]);
 
         phasor.advance();
-        const auto newLeft = leftHalf.process (diffused + decay * rightFeedback, PlateTank::left, lengthFactor, excursion * phasor.sine, decay);
-        const auto newRight = rightHalf.process (diffused + decay * leftFeedback, PlateTank::right, lengthFactor, excursion * phasor.cosine, decay);
+        const auto newLeft = leftHalf.process (diffused + decay * rightFeedback, geometry.left, excursion * phasor.sine, decay);
+        const auto newRight = rightHalf.process (diffused + decay * leftFeedback, geometry.right, excursion * phasor.cosine, decay);
         leftFeedback = flushTiny (newLeft);
         rightFeedback = flushTiny (newRight);
 
         const auto gain = core.smoothing.nextGain() * tapGain;
         ReverbEngineCore::write (left, right, i,
-                                 core.early.left (i) * earlyGain + tapSum (PlateTank::leftTaps, lengthFactor) * gain,
-                                 core.early.right (i) * earlyGain + tapSum (PlateTank::rightTaps, lengthFactor) * gain);
+                                 core.early.left (i) * earlyGain + tapSum (PlateTank::leftTaps, geometry.leftTaps) * gain,
+                                 core.early.right (i) * earlyGain + tapSum (PlateTank::rightTaps, geometry.rightTaps) * gain);
     }
 }

@@ -66,6 +66,17 @@ public:
     float effectiveDecayTime (float size) const noexcept;
 
 private:
+    // A tank half's line lengths for one length factor: they move only while the size glides,
+    // so they are worked out once per factor rather than on every sample.
+    struct HalfLengths
+    {
+        float modulatedAllpass = 2.0f; // before the modulation's excursion
+        RingBuffer::SplitDelay delay1, delay2;
+        int allpass2 = 1;
+
+        static HalfLengths of (const PlateTank::Half& reference, float lengthFactor) noexcept;
+    };
+
     struct TankHalf
     {
         RingBuffer modulatedAllpass, delay1, allpass2, delay2;
@@ -74,13 +85,22 @@ private:
         void prepare (const PlateTank::Half& reference, double rateRatio);
         void clear() noexcept;
         bool settle() noexcept;
-        float process (float x, const PlateTank::Half& reference, float lengthFactor, float excursion, float decayGain) noexcept;
+        float process (float x, const HalfLengths& lengths, float excursion, float decayGain) noexcept;
     };
+
+    // Everything that follows from the length factor: both halves' lengths and the output taps.
+    struct Geometry
+    {
+        float lengthFactor = -1.0f;
+        HalfLengths left, right;
+        std::array<int, 7> leftTaps {}, rightTaps {};
+    };
+    void updateGeometry (float lengthFactor) noexcept;
 
     float tankLengthFactor (float size) const noexcept;
     const RingBuffer& line (PlateTank::Line which) const noexcept;
     template <size_t N>
-    float tapSum (const std::array<PlateTank::Tap, N>& taps, float lengthFactor) const noexcept;
+    float tapSum (const std::array<PlateTank::Tap, N>& taps, const std::array<int, N>& positions) const noexcept;
     void processChunk (float* left, float* right, int n) noexcept;
 
     ReverbEngineCore core;
@@ -90,6 +110,7 @@ private:
     std::array<RingBuffer, 4> diffusers;
     std::array<int, 4> diffuserLength {};
     TankHalf leftHalf, rightHalf;
+    Geometry geometry;
     QuadraturePhasor phasor;
     float decay = 0.0f;
     float leftFeedback = 0.0f;
