@@ -99,6 +99,13 @@ struct Instance
         p->setValueNotifyingHost (p->convertTo0to1 (plain));
     }
 
+    // Two seconds in: the detector and the automatic threshold have found the voice.
+    void warmUp()
+    {
+        for (int i = 0; i < 188; ++i)
+            process (false);
+    }
+
     void process (bool silent)
     {
         if (silent)
@@ -133,11 +140,13 @@ struct Instance
     reportAudioRate (state, block, rate);
 }
 
+// The default setting (Classic, Room, size 45 %) with the carve off or full.
 void BM_ProcessBlock_Sidechain (benchmark::State& state)
 {
     Instance instance (true);
     instance.prepare();
     instance.set ("carve", static_cast<float> (state.range (0)));
+    instance.warmUp();
     timedBlocks (state, instance, false);
 }
 BENCHMARK (BM_ProcessBlock_Sidechain)->Arg (0)->Arg (100)->ArgName ("carve");
@@ -150,10 +159,7 @@ void BM_ProcessBlock_Character (benchmark::State& state, int character, int size
     instance.set ("reverbSize", 100.0f);
     instance.set ("carve", 100.0f);
     instance.prepare(); // builds the Nimbus response for this setting
-
-    // Two seconds in: the detector and the automatic threshold have found the voice.
-    for (int i = 0; i < 188; ++i)
-        instance.process (false);
+    instance.warmUp();
     if (! instance.processor.isReverbSettled())
         state.SkipWithError ("the reverb is not the one asked for");
     if (instance.processor.duckPeak.load() <= 0.0f)

@@ -6,7 +6,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build}"
-filter="${2:-BM_ProcessBlock|BM_VelvetBuild}"
+filter="${2:-BM_ProcessBlock|BM_VelvetBuild/}"
 
 cmake --build "$build" --target nadrel-bench >/dev/null
 bench="$build/bench/nadrel-bench"
@@ -16,13 +16,16 @@ trap 'rm -rf "$work"' EXIT
 echo "| benchmark | instructions per call | per sample |"
 echo "|---|---:|---:|"
 "$bench" --benchmark_list_tests --benchmark_filter="$filter" | while read -r name; do
+    # Nimbus's late convolution works once every 16 blocks: measure long enough to include it.
+    minTime=0.01
     case "$name" in
         BM_VelvetBuild*) toggle='VelvetCharacter::build(*'; callee='VelvetCharacter::build(' ; samples=0 ;;
+        *Nimbus*) toggle='*timedBlocks*'; callee='NadrelProcessor::processBlock(juce::AudioBuffer<float>&'; samples=512; minTime=1 ;;
         *) toggle='*timedBlocks*'; callee='NadrelProcessor::processBlock(juce::AudioBuffer<float>&'; samples=512 ;;
     esac
     out="$work/callgrind.out"
     valgrind --tool=callgrind --callgrind-out-file="$out" --toggle-collect="$toggle" \
-        "$bench" --benchmark_filter="^${name}\$" --benchmark_min_time=0.01 >/dev/null 2>"$work/log"
+        "$bench" --benchmark_filter="^${name}\$" --benchmark_min_time="$minTime" >/dev/null 2>"$work/log"
     python3 - "$out" "$callee" "$name" "$samples" <<'PY'
 import re, sys
 path, callee, name, samples = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
