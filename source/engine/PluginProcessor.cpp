@@ -316,29 +316,45 @@ void NadrelProcessor::distanceTrack (juce::AudioBuffer<float>& main, const juce:
     const auto sidechainChannels = sidechainUsed ? sidechain.getNumChannels() : 0;
     const auto* const* voice = sidechain.getArrayOfReadPointers();
 
-    std::array<float, Carve::longestRun> distances {};
+    // Each part runs over the whole run in its own loop: every part carries state from sample
+    // to sample, and in a short loop the processor works on several samples' chains at once
+    // instead of waiting on one long chain per sample. The parts only pass values on, so the
+    // order of their loops changes nothing.
+    std::array<float, Carve::longestRun> mono {}, smoothed {}, distances {};
     float visibleMaximum = 0.0f;
     for (int begin = 0; begin < length;)
     {
         const auto n = juce::jmin (length - begin, carve.samplesWithSameCuts());
-        for (int i = begin; i < begin + n; ++i)
+        const auto run = static_cast<size_t> (n);
+
+        for (size_t i = 0; i < run; ++i)
         {
             float x = 0.0f;
             if (sidechainChannels > 0)
             {
                 for (int k = 0; k < sidechainChannels; ++k)
-                    x += voice[k][start + i];
+                    x += voice[k][start + begin + static_cast<int> (i)];
                 x /= static_cast<float> (sidechainChannels);
             }
+            mono[i] = x;
+        }
 
-            const auto amount = detector.process (x);
-            carve.analyse (x, amount.smoothed); // the full band: the focus band limits only the detector
+        for (size_t i = 0; i < run; ++i)
+        {
+            const auto amount = detector.process (mono[i]);
+            smoothed[i] = amount.smoothed;
+            distances[i] = amount.distance;
+        }
 
+        for (size_t i = 0; i < run; ++i)
+            carve.analyse (mono[i], smoothed[i]); // the full band: the focus band limits only the detector
+
+        for (int i = begin; i < begin + n; ++i)
+        {
             float peak = 0.0f;
             for (size_t ch = 0; ch < static_cast<size_t> (channels); ++ch)
                 peak = juce::jmax (peak, std::abs (track[ch][i]));
-            visibleMaximum = juce::jmax (visibleMaximum, distanceGain.update (peak, amount.distance));
-            distances[static_cast<size_t> (i - begin)] = amount.distance;
+            visibleMaximum = juce::jmax (visibleMaximum, distanceGain.update (peak, distances[static_cast<size_t> (i - begin)]));
 
             for (int ch = 0; ch < channels; ++ch)
             {
