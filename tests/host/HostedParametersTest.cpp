@@ -135,13 +135,6 @@ TEST_P (HostedParameters, EveryChoiceShowsItsOwnName)
         }
     }
 
-    // Known fault of the LV2 bundle: JUCE 7.0.5's LV2 wrapper writes the scale points of a
-    // choice as normalised values (0, 0.5, 1) next to a plain range (0 to 2), so an LV2 host
-    // labels and selects the choices wrongly. Reported, not fixed here (it is in the wrapper).
-    if (! isVst3() && ! wrong.isEmpty())
-        GTEST_SKIP() << "LV2 scale points written as normalised values by JUCE 7.0.5's wrapper: "
-                     << wrong.joinIntoString ("; ");
-
     EXPECT_TRUE (wrong.isEmpty()) << wrong.joinIntoString ("\n");
 }
 
