@@ -21,8 +21,28 @@ void runBlocks (juce::AudioPluginInstance& plugin, int numBlocks, int blockSize 
 // A parameter by the ID the host knows it under (see hostParameterId), or null.
 juce::HostedAudioProcessorParameter* parameterWithHostId (juce::AudioPluginInstance& plugin, const juce::String& hostId);
 
+// Sets a parameter the way a user types a value into a host: the text ("-24", "Hall", "On")
+// goes through the parameter's own text-to-value conversion.
+void setFromText (juce::AudioProcessorParameter& parameter, const juce::String& text);
+
 // Deterministic white noise in [-amplitude, amplitude]; a different seed gives an unrelated signal.
 void fillNoise (float* samples, int length, float amplitude, juce::int64 seed);
+
+// Noise shaped like speech for a detector: the band a voice fills (about 250 Hz to 3 kHz)
+// and a syllable rhythm of about four a second that never quite drops to silence, scaled
+// so that its RMS over the whole length is `rmsDb` dBFS.
+void fillVoiceLikeNoise (float* samples, int length, double sampleRate, float rmsDb, juce::int64 seed);
+
+void fillSine (float* samples, int length, double sampleRate, double hz, float amplitude, double startPhase = 0.0);
+
+// What a plug-in validator looks for in every output sample.
+struct SampleFaults
+{
+    int nonFinite = 0;
+    int subnormal = 0;
+    float peak = 0.0f; // of the finite samples
+};
+SampleFaults inspect (const juce::AudioBuffer<float>& buffer, int numChannels, int start = 0, int length = -1);
 
 bool allFinite (const juce::AudioBuffer<float>& buffer, int numChannels);
 float rms (const float* samples, int length);

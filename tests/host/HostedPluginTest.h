@@ -41,6 +41,16 @@ protected:
         return HostedAudio::parameterWithHostId (*plugin, hostParameterId (format(), id));
     }
 
+    // Sets one of the plug-in's parameters as a user types it in; false if the host lacks it.
+    // The value reaches the plug-in with the next audio call.
+    bool setText (const char* id, const juce::String& text) const
+    {
+        auto* p = parameterWithId (id);
+        if (p != nullptr)
+            HostedAudio::setFromText (*p, text);
+        return p != nullptr;
+    }
+
     std::unique_ptr<juce::AudioPluginInstance> plugin;
     juce::String loadError;
 };
