@@ -94,6 +94,24 @@ void fillSine (float* samples, int length, double sampleRate, double hz, float a
         samples[i] = amplitude * float (std::sin (startPhase + juce::MathConstants<double>::twoPi * hz * i / sampleRate));
 }
 
+juce::AudioBuffer<float> noiseTrackWithVoice (double sampleRate, double seconds, float trackAmplitude, juce::int64 seed)
+{
+    juce::AudioBuffer<float> buffer (4, juce::roundToInt (sampleRate * seconds));
+    const auto n = buffer.getNumSamples();
+    fillNoise (buffer.getWritePointer (0), n, trackAmplitude, seed);
+    fillNoise (buffer.getWritePointer (1), n, trackAmplitude, seed + 1);
+    fillVoiceLikeNoise (buffer.getWritePointer (2), n, sampleRate, -10.0f, seed + 2);
+    buffer.copyFrom (3, 0, buffer, 2, 0, n);
+    return buffer;
+}
+
+void SampleFaults::add (const SampleFaults& other)
+{
+    nonFinite += other.nonFinite;
+    subnormal += other.subnormal;
+    peak = juce::jmax (peak, other.peak);
+}
+
 SampleFaults inspect (const juce::AudioBuffer<float>& buffer, int numChannels, int start, int length)
 {
     SampleFaults faults;

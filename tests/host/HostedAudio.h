@@ -35,12 +35,18 @@ void fillVoiceLikeNoise (float* samples, int length, double sampleRate, float rm
 
 void fillSine (float* samples, int length, double sampleRate, double hz, float amplitude, double startPhase = 0.0);
 
+// Four channels for the main and sidechain buses: unrelated noise on the two track channels
+// and a voice-like sidechain at -10 dBFS, loud enough to push the track back.
+juce::AudioBuffer<float> noiseTrackWithVoice (double sampleRate, double seconds, float trackAmplitude, juce::int64 seed);
+
 // What a plug-in validator looks for in every output sample.
 struct SampleFaults
 {
     int nonFinite = 0;
     int subnormal = 0;
     float peak = 0.0f; // of the finite samples
+
+    void add (const SampleFaults& other);
 };
 SampleFaults inspect (const juce::AudioBuffer<float>& buffer, int numChannels, int start = 0, int length = -1);
 

@@ -55,4 +55,16 @@ protected:
     juce::String loadError;
 };
 
+// +24 dBFS for a full-scale input is a reverb running away: the loudest the plug-in can
+// legitimately be is about +21 dBFS (Cumulus in Hall at full size, depth, send and output gain).
+inline constexpr float runawayPeak = 15.85f;
+
+// What no validator lets through: a sample that is not finite, a subnormal one, or a runaway.
+inline void expectCleanOutput (const HostedAudio::SampleFaults& faults)
+{
+    EXPECT_EQ (faults.nonFinite, 0) << "non-finite output samples";
+    EXPECT_EQ (faults.subnormal, 0) << "subnormal output samples";
+    EXPECT_LT (faults.peak, runawayPeak) << "the output runs away";
+}
+
 inline const auto allBundleFormats = ::testing::Values (BundleFormat::vst3, BundleFormat::lv2);

@@ -8,7 +8,7 @@
 // zero samples up, sizes that change from call to call, a second prepare at another rate
 // without a release in between, a reset while audio flows; here with every reverb character
 // in every size class, fed by a sidechain that pushes the track back. No output sample may
-// be infinite, NaN or subnormal, and the reverb must be heard.
+// be infinite, NaN or subnormal (not even while the input is), and the reverb must be heard.
 
 namespace
 {
@@ -80,19 +80,8 @@ const char* roomSizeFor (int rateIndex, int character)
     return (character + rateIndex) % 2 == 0 ? "100" : "0";
 }
 
-juce::AudioBuffer<float> drive (double rate, double seconds, juce::int64 seed)
-{
-    juce::AudioBuffer<float> buffer (4, juce::roundToInt (rate * seconds));
-    const auto n = buffer.getNumSamples();
-    HostedAudio::fillNoise (buffer.getWritePointer (0), n, 0.5f, seed);
-    HostedAudio::fillNoise (buffer.getWritePointer (1), n, 0.5f, seed + 1);
-    HostedAudio::fillVoiceLikeNoise (buffer.getWritePointer (2), n, rate, -10.0f, seed + 2);
-    buffer.copyFrom (3, 0, buffer, 2, 0, n);
-    return buffer;
-}
-
-// The track fades to nothing: a host's fade-out leaves values far below the smallest
-// normal float, and the tails ring down towards them.
+// The track fades to nothing: a host's fade-out leaves values below the smallest normal
+// float, and a filter fed with them without flush-to-zero passes them on.
 juce::AudioBuffer<float> fadedOut (double rate, double seconds, juce::int64 seed)
 {
     juce::AudioBuffer<float> buffer (4, juce::roundToInt (rate * seconds));
@@ -101,38 +90,16 @@ juce::AudioBuffer<float> fadedOut (double rate, double seconds, juce::int64 seed
         HostedAudio::fillNoise (buffer.getWritePointer (ch), buffer.getNumSamples(), 1.0e-38f, seed + ch);
     return buffer;
 }
-
-constexpr float peakBound = 15.85f; // +24 dBFS: anything above is a reverb running away
-
-class Checked
-{
-public:
-    void add (const juce::AudioBuffer<float>& output)
-    {
-        const auto f = HostedAudio::inspect (output, 2);
-        faults.nonFinite += f.nonFinite;
-        faults.subnormal += f.subnormal;
-        faults.peak = juce::jmax (faults.peak, f.peak);
-    }
-
-    void expectClean() const
-    {
-        EXPECT_EQ (faults.nonFinite, 0) << "non-finite output samples";
-        EXPECT_EQ (faults.subnormal, 0) << "subnormal output samples";
-        EXPECT_LT (faults.peak, peakBound);
-    }
-
-private:
-    HostedAudio::SampleFaults faults;
-};
 } // namespace
 
 class HostedProcessing : public HostedPluginTest
 {
 protected:
     // One character in one size class: switched to while playing, then the host restarts
-    // (as at a transport stop: deactivate and activate), plays the track with the voice, resets
-    // in the middle, listens to the reverb alone, and lets the track fade out.
+    // (as at a transport stop: release and prepare; JUCE's LV2 host instantiates anew and
+    // restores the state), plays the track with the voice, resets between two blocks (a VST3
+    // host deactivates and activates; LV2 has no reset), listens to the reverb alone, and lets
+    // the track fade out.
     void playSegment (BlockPattern& blocks, double rate, int blockSize, int rateIndex, int character)
     {
         const auto sizeClass = sizeClassFor (rateIndex, character);
@@ -146,23 +113,21 @@ protected:
         ASSERT_TRUE (setText ("listen", "Off"));
 
         const auto seed = juce::int64 (100 * rateIndex + 10 * character);
-        Checked checked;
+        HostedAudio::SampleFaults faults;
+        const auto play = [&] (juce::AudioBuffer<float> buffer) {
+            blocks.play (*plugin, buffer);
+            faults.add (HostedAudio::inspect (buffer, 2));
+            return buffer;
+        };
 
-        auto switching = drive (rate, 0.03, seed);
-        blocks.play (*plugin, switching);
-        checked.add (switching);
+        play (HostedAudio::noiseTrackWithVoice (rate, 0.03, 0.5f, seed));
 
         plugin->releaseResources();
         ASSERT_TRUE (prepare (rate, blockSize));
-
-        auto before = drive (rate, 0.08, seed + 3);
-        blocks.play (*plugin, before);
-        checked.add (before);
+        play (HostedAudio::noiseTrackWithVoice (rate, 0.08, 0.5f, seed + 3));
 
         plugin->reset();
-        auto after = drive (rate, 0.08, seed + 6);
-        blocks.play (*plugin, after);
-        checked.add (after);
+        play (HostedAudio::noiseTrackWithVoice (rate, 0.08, 0.5f, seed + 6));
 
         // Nimbus stays silent until the builder thread has made its response (LV2 hosts
         // restart by instantiating anew, so the response is built after the state arrives).
@@ -173,19 +138,19 @@ protected:
         {
             if (chunk > 0)
                 std::this_thread::sleep_for (std::chrono::milliseconds (50));
-            auto reverbAlone = drive (rate, 0.05, seed + 9 + chunk);
-            blocks.play (*plugin, reverbAlone);
-            checked.add (reverbAlone);
+            const auto reverbAlone = play (HostedAudio::noiseTrackWithVoice (rate, 0.05, 0.5f, seed + 9 + chunk));
             heard = HostedAudio::rms (reverbAlone.getReadPointer (0), reverbAlone.getNumSamples()) > 1.0e-3f;
         }
         EXPECT_TRUE (heard) << "the reverb stays silent while the voice pushes the track back";
 
+        // Bypassed, the output is the input alone once the crossfade is over, with no reverb
+        // tail to cover what the track's fade-out leaves.
         ASSERT_TRUE (setText ("listen", "Off"));
-        auto tail = fadedOut (rate, 0.1, seed + 12);
-        blocks.play (*plugin, tail);
-        checked.add (tail);
+        plugin->getBypassParameter()->setValueNotifyingHost (1.0f);
+        play (fadedOut (rate, 0.1, seed + 12));
+        plugin->getBypassParameter()->setValueNotifyingHost (0.0f);
 
-        checked.expectClean();
+        expectCleanOutput (faults);
     }
 };
 
