@@ -29,8 +29,9 @@ void processInBlocks (juce::AudioPluginInstance& plugin, juce::AudioBuffer<float
     }
 }
 
-void runBlocks (juce::AudioPluginInstance& plugin, int numBlocks, int blockSize)
+void runBlocks (juce::AudioPluginInstance& plugin, int numBlocks)
 {
+    const auto blockSize = plugin.getBlockSize();
     const auto channels = juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels());
     juce::AudioBuffer<float> buffer (channels, blockSize * numBlocks);
     buffer.clear();

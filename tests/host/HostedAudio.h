@@ -13,10 +13,11 @@ bool prepare (juce::AudioPluginInstance& plugin, double sampleRate, int blockSiz
 // The buffer holds every input and output channel of the prepared layout.
 void processInBlocks (juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& buffer, int blockSize);
 
-// Silence through every channel for `numBlocks` blocks. Parameter changes, state and the
-// plug-in's answers travel with the audio calls (VST3 parameter queues, LV2 patch messages),
-// so a test lets the host run a while, as it does when playing, before looking.
-void runBlocks (juce::AudioPluginInstance& plugin, int numBlocks, int blockSize = 512);
+// Silence through every channel for `numBlocks` blocks of the prepared size. Parameter
+// changes, state and the plug-in's answers travel with the audio calls (VST3 parameter queues,
+// LV2 patch messages), so a test lets the host run a while, as it does when playing, before
+// looking. (A VST3 host must never call with more samples than it prepared for.)
+void runBlocks (juce::AudioPluginInstance& plugin, int numBlocks);
 
 // A parameter by the ID the host knows it under (see hostParameterId), or null.
 juce::HostedAudioProcessorParameter* parameterWithHostId (juce::AudioPluginInstance& plugin, const juce::String& hostId);

@@ -1,4 +1,5 @@
 #include "HostedPluginTest.h"
+#include "PluginChunk.h"
 
 #include <string>
 
@@ -114,14 +115,15 @@ TEST_P (HostedParameters, RangesAndDisplayText)
     }
 }
 
+const std::pair<const char*, juce::StringArray> choiceParameters[] = {
+    { "reverbType", { "Room", "Chamber", "Hall" } },
+    { "listen", { "Off", "Reverb" } },
+    { "reverbCharacter", { "Classic", "Cirrus", "Halo", "Cumulus", "Stratus", "Nimbus" } },
+};
+
 TEST_P (HostedParameters, EveryChoiceShowsItsOwnName)
 {
-    const std::pair<const char*, juce::StringArray> choices[] = {
-        { "reverbType", { "Room", "Chamber", "Hall" } },
-        { "listen", { "Off", "Reverb" } },
-        { "reverbCharacter", { "Classic", "Cirrus", "Halo", "Cumulus", "Stratus", "Nimbus" } },
-    };
-
+    const auto& choices = choiceParameters;
     juce::StringArray wrong;
     for (const auto& [id, names] : choices)
     {
@@ -136,6 +138,29 @@ TEST_P (HostedParameters, EveryChoiceShowsItsOwnName)
     }
 
     EXPECT_TRUE (wrong.isEmpty()) << wrong.joinIntoString ("\n");
+}
+
+// A host that offers the choices by name sends what it read next to the name; the wrapper
+// turns that into the plug-in's own value. Each name must arrive as its own index, and the
+// host must show the name again for the value it now holds.
+TEST_P (HostedParameters, ChoicesPickedByNameArriveAsTheirIndex)
+{
+    ASSERT_TRUE (prepare());
+    for (const auto& [id, names] : choiceParameters)
+    {
+        auto* p = parameterWithId (id);
+        ASSERT_NE (p, nullptr) << id;
+        for (int i = names.size(); --i >= 0;)
+        {
+            SCOPED_TRACE (juce::String (id) + " " + names[i]);
+            HostedAudio::setFromText (*p, names[i]);
+            HostedAudio::runBlocks (*plugin, 2);
+
+            EXPECT_EQ (PluginChunk::parameterValue (*plugin, format(), id), std::optional<float> (float (i)));
+            EXPECT_EQ (p->getText (p->getValue(), 64), names[i]);
+        }
+    }
+    plugin->releaseResources();
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedParameters, allBundleFormats, BundleFormatName());

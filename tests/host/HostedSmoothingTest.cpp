@@ -85,7 +85,7 @@ protected:
         setControl (jump.id, from);
         EXPECT_TRUE (setText ("thresholdAuto", "Off"));
         EXPECT_TRUE (setText ("threshold", "-60"));
-        HostedAudio::runBlocks (*plugin, 4, jumpBlock);
+        HostedAudio::runBlocks (*plugin, 4);
         plugin->releaseResources();
         EXPECT_TRUE (prepare (jumpRate, jumpBlock));
 
