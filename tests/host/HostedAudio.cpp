@@ -95,14 +95,20 @@ void fillSine (float* samples, int length, double sampleRate, double hz, float a
         samples[i] = amplitude * float (std::sin (startPhase + juce::MathConstants<double>::twoPi * hz * i / sampleRate));
 }
 
-juce::AudioBuffer<float> noiseTrackWithVoice (double sampleRate, double seconds, float trackAmplitude, juce::int64 seed)
+juce::AudioBuffer<float> noiseTrackWithVoice (double sampleRate, double seconds, float trackAmplitude, juce::int64 seed,
+                                              int trackChannels, int sidechainChannels)
 {
-    juce::AudioBuffer<float> buffer (4, juce::roundToInt (sampleRate * seconds));
+    juce::AudioBuffer<float> buffer (trackChannels + sidechainChannels, juce::roundToInt (sampleRate * seconds));
     const auto n = buffer.getNumSamples();
-    fillNoise (buffer.getWritePointer (0), n, trackAmplitude, seed);
-    fillNoise (buffer.getWritePointer (1), n, trackAmplitude, seed + 1);
-    fillVoiceLikeNoise (buffer.getWritePointer (2), n, sampleRate, -10.0f, seed + 2);
-    buffer.copyFrom (3, 0, buffer, 2, 0, n);
+    for (int ch = 0; ch < trackChannels; ++ch)
+        fillNoise (buffer.getWritePointer (ch), n, trackAmplitude, seed + ch);
+    for (int ch = trackChannels; ch < buffer.getNumChannels(); ++ch)
+    {
+        if (ch == trackChannels)
+            fillVoiceLikeNoise (buffer.getWritePointer (ch), n, sampleRate, -10.0f, seed + 2);
+        else
+            buffer.copyFrom (ch, 0, buffer, trackChannels, 0, n);
+    }
     return buffer;
 }
 

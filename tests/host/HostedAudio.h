@@ -36,9 +36,10 @@ void fillVoiceLikeNoise (float* samples, int length, double sampleRate, float rm
 
 void fillSine (float* samples, int length, double sampleRate, double hz, float amplitude, double startPhase = 0.0);
 
-// Four channels for the main and sidechain buses: unrelated noise on the two track channels
-// and a voice-like sidechain at -10 dBFS, loud enough to push the track back.
-juce::AudioBuffer<float> noiseTrackWithVoice (double sampleRate, double seconds, float trackAmplitude, juce::int64 seed);
+// The channels of the main and sidechain buses: unrelated noise on each track channel and a
+// voice-like sidechain at -10 dBFS on every sidechain channel, loud enough to push the track back.
+juce::AudioBuffer<float> noiseTrackWithVoice (double sampleRate, double seconds, float trackAmplitude, juce::int64 seed,
+                                              int trackChannels = 2, int sidechainChannels = 2);
 
 // What a plug-in validator looks for in every output sample.
 struct SampleFaults

@@ -82,11 +82,11 @@ const char* roomSizeFor (int rateIndex, int character)
 
 // The track fades to nothing: a host's fade-out leaves values below the smallest normal
 // float, and a filter fed with them without flush-to-zero passes them on.
-juce::AudioBuffer<float> fadedOut (double rate, double seconds, juce::int64 seed)
+juce::AudioBuffer<float> fadedOut (double rate, double seconds, juce::int64 seed, int trackChannels, int sidechainChannels)
 {
-    juce::AudioBuffer<float> buffer (4, juce::roundToInt (rate * seconds));
+    juce::AudioBuffer<float> buffer (trackChannels + sidechainChannels, juce::roundToInt (rate * seconds));
     buffer.clear();
-    for (int ch = 0; ch < 2; ++ch)
+    for (int ch = 0; ch < trackChannels; ++ch)
         HostedAudio::fillNoise (buffer.getWritePointer (ch), buffer.getNumSamples(), 1.0e-38f, seed + ch);
     return buffer;
 }
@@ -112,22 +112,29 @@ protected:
         ASSERT_TRUE (setText ("reverbSize", roomSizeFor (rateIndex, character)));
         ASSERT_TRUE (setText ("listen", "Off"));
 
+        // Whatever layout the host has set: the main bus first, then the sidechain.
+        const auto trackChannels = plugin->getChannelCountOfBus (true, 0);
+        const auto sidechainChannels = plugin->getTotalNumInputChannels() - trackChannels;
+        const auto trackWithVoice = [&] (double seconds, juce::int64 seed) {
+            return HostedAudio::noiseTrackWithVoice (rate, seconds, 0.5f, seed, trackChannels, sidechainChannels);
+        };
+
         const auto seed = juce::int64 (100 * rateIndex + 10 * character);
         HostedAudio::SampleFaults faults;
         const auto play = [&] (juce::AudioBuffer<float> buffer) {
             blocks.play (*plugin, buffer);
-            faults.add (HostedAudio::inspect (buffer, 2));
+            faults.add (HostedAudio::inspect (buffer, trackChannels));
             return buffer;
         };
 
-        play (HostedAudio::noiseTrackWithVoice (rate, 0.03, 0.5f, seed));
+        play (trackWithVoice (0.03, seed));
 
         plugin->releaseResources();
         ASSERT_TRUE (prepare (rate, blockSize));
-        play (HostedAudio::noiseTrackWithVoice (rate, 0.08, 0.5f, seed + 3));
+        play (trackWithVoice (0.08, seed + 3));
 
         plugin->reset();
-        play (HostedAudio::noiseTrackWithVoice (rate, 0.08, 0.5f, seed + 6));
+        play (trackWithVoice (0.08, seed + 6));
 
         // Nimbus stays silent until the builder thread has made its response (LV2 hosts
         // restart by instantiating anew, so the response is built after the state arrives).
@@ -138,7 +145,7 @@ protected:
         {
             if (chunk > 0)
                 std::this_thread::sleep_for (std::chrono::milliseconds (50));
-            const auto reverbAlone = play (HostedAudio::noiseTrackWithVoice (rate, 0.05, 0.5f, seed + 9 + chunk));
+            const auto reverbAlone = play (trackWithVoice (0.05, seed + 9 + chunk));
             heard = HostedAudio::rms (reverbAlone.getReadPointer (0), reverbAlone.getNumSamples()) > 1.0e-3f;
         }
         EXPECT_TRUE (heard) << "the reverb stays silent while the voice pushes the track back";
@@ -147,7 +154,7 @@ protected:
         // tail to cover what the track's fade-out leaves.
         ASSERT_TRUE (setText ("listen", "Off"));
         plugin->getBypassParameter()->setValueNotifyingHost (1.0f);
-        play (fadedOut (rate, 0.1, seed + 12));
+        play (fadedOut (rate, 0.1, seed + 12, trackChannels, sidechainChannels));
         plugin->getBypassParameter()->setValueNotifyingHost (0.0f);
 
         expectCleanOutput (faults);
@@ -192,3 +199,26 @@ TEST_P (HostedLongerBlocks, MoreSamplesThanPreparedFor)
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedLongerBlocks, ::testing::Values (BundleFormat::lv2), BundleFormatName());
+
+// A mono track sends its one channel into the reverb and gets the reverb back on it; here
+// with a mono sidechain. Only VST3: an LV2 host can only use the ports the bundle declares.
+class HostedMonoTrack : public HostedProcessing
+{
+};
+
+TEST_P (HostedMonoTrack, EveryCharacter)
+{
+    juce::AudioProcessor::BusesLayout mono;
+    mono.inputBuses.add (juce::AudioChannelSet::mono());
+    mono.inputBuses.add (juce::AudioChannelSet::mono());
+    mono.outputBuses.add (juce::AudioChannelSet::mono());
+    ASSERT_TRUE (plugin->setBusesLayout (mono));
+
+    ASSERT_TRUE (prepare (48000.0, 1024));
+    BlockPattern blocks ({ 1024, 1, 511, 64 });
+    for (int character = 0; character < numCharacters; ++character)
+        playSegment (blocks, 48000.0, 1024, 1, character);
+    plugin->releaseResources();
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, HostedMonoTrack, ::testing::Values (BundleFormat::vst3), BundleFormatName());
