@@ -1,6 +1,7 @@
 #include "HostedPluginTest.h"
 
 #include <chrono>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -159,23 +160,24 @@ protected:
 
         expectCleanOutput (faults);
     }
-};
 
-TEST_P (HostedProcessing, EveryRateBlockSizeAndCharacter)
-{
-    int rateIndex = 0;
-    for (const auto& c : rateCases)
+    // Every character in turn at one rate, in calls of the pattern's sizes; prepared again
+    // first, without a release if the host had already prepared.
+    void playEveryCharacter (const RateCase& c, int rateIndex)
     {
         SCOPED_TRACE (juce::String (c.rate) + " Hz, prepared for " + juce::String (c.preparedBlockSize));
-
-        // Each rate follows the last without a release: the host only prepares again.
         ASSERT_TRUE (prepare (c.rate, c.preparedBlockSize));
         BlockPattern blocks (c.blocks);
         for (int character = 0; character < numCharacters; ++character)
             playSegment (blocks, c.rate, c.preparedBlockSize, rateIndex, character);
-
-        ++rateIndex;
     }
+};
+
+TEST_P (HostedProcessing, EveryRateBlockSizeAndCharacter)
+{
+    // Each rate follows the last without a release: the host only prepares again.
+    for (int rateIndex = 0; rateIndex < int (std::size (rateCases)); ++rateIndex)
+        playEveryCharacter (rateCases[rateIndex], rateIndex);
     plugin->releaseResources();
 }
 
@@ -191,10 +193,7 @@ class HostedLongerBlocks : public HostedProcessing
 
 TEST_P (HostedLongerBlocks, MoreSamplesThanPreparedFor)
 {
-    ASSERT_TRUE (prepare (48000.0, 512));
-    BlockPattern blocks ({ 4096, 513, 1024, 1 });
-    for (int character = 0; character < numCharacters; ++character)
-        playSegment (blocks, 48000.0, 512, 1, character);
+    playEveryCharacter ({ 48000.0, 512, { 4096, 513, 1024, 1 } }, 1);
     plugin->releaseResources();
 }
 
@@ -214,10 +213,7 @@ TEST_P (HostedMonoTrack, EveryCharacter)
     mono.outputBuses.add (juce::AudioChannelSet::mono());
     ASSERT_TRUE (plugin->setBusesLayout (mono));
 
-    ASSERT_TRUE (prepare (48000.0, 1024));
-    BlockPattern blocks ({ 1024, 1, 511, 64 });
-    for (int character = 0; character < numCharacters; ++character)
-        playSegment (blocks, 48000.0, 1024, 1, character);
+    playEveryCharacter ({ 48000.0, 1024, { 1024, 1, 511, 64 } }, 1);
     plugin->releaseResources();
 }
 
