@@ -29,6 +29,7 @@ const Jump jumps[] = {
     { "mix", "0", "100", 0.030, 1, 60.0 },
     { "depth", "0", "100", 0.030, 1, 60.0 },
     { "reverbLevel", "-48", "0", 0.030, 1, 60.0 },
+    { "autoGain", "Off", "On", 0.050, 1, 60.0 },
     { "bypass", "Off", "On", 0.020, 1, 60.0 },
     { "bypass", "On", "Off", 0.020, 1, 60.0 },
     // From 20 %: a carve switched on from 0 % starts from cleared filters and fades in by
