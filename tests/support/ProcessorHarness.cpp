@@ -21,6 +21,11 @@ void ProcessorHarness::set (const char* id, float plainValue)
     p->setValueNotifyingHost (p->convertTo0to1 (plainValue));
 }
 
+void ProcessorHarness::setNormalised (const char* id, float value01)
+{
+    processor.parameters.getParameter (id)->setValueNotifyingHost (value01);
+}
+
 std::vector<std::vector<float>> ProcessorHarness::run (const std::vector<std::vector<float>>& main,
                                                        const std::vector<std::vector<float>>& sidechain, int block)
 {

@@ -11,6 +11,7 @@ struct ProcessorHarness
 
     // Sets a parameter by its plain value, through the host path.
     void set (const char* id, float plainValue);
+    void setNormalised (const char* id, float value01);
 
     // Processes main (and sidechain) audio in host blocks of `block` samples; returns the
     // main output. Missing sidechain channels are silent.
