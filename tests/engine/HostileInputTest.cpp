@@ -293,7 +293,7 @@ TEST_P (SilenceAfterSound, EndsInTrueSilence)
         const std::vector<float> silence (static_cast<size_t> ((loudFirst ? 120.0 : 60.0) * rate), 0.0f);
         const auto out = h.run ({ silence, silence }, { silence, silence }, longBlock);
 
-        const auto context = loudFirst ? "after a loud start" : "from the start";
+        const auto context = std::string (characterNames[character]) + (loudFirst ? " after a loud start" : " from the start");
         int lastSound = -1, subnormals = 0;
         bool finite = true;
         for (const auto& channel : out)
@@ -313,5 +313,6 @@ TEST_P (SilenceAfterSound, EndsInTrueSilence)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (EveryCharacter, SilenceAfterSound, ::testing::Range (0, 6),
-                          [] (const ::testing::TestParamInfo<int>& character) { return std::string (characterNames[character.param]); });
+// By index: a character's name in a test's name would put it among the threaded tests that
+// scripts/tsan.sh selects, and this is a long single-threaded render.
+INSTANTIATE_TEST_SUITE_P (EveryCharacter, SilenceAfterSound, ::testing::Range (0, 6));

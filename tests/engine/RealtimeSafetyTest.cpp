@@ -30,19 +30,18 @@ constexpr int characters = 6;
 constexpr int sizeClasses = 3;
 const char* const characterNames[] { "Classic", "Cirrus", "Halo", "Cumulus", "Stratus", "Nimbus" };
 
+// Sanitizer builds have no guard (the allocator is the sanitizer's); the cases still run
+// there, the Nimbus ones under ThreadSanitizer (scripts/tsan.sh).
 class RealtimeSafety : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        if (! RealtimeGuard::available())
-            GTEST_SKIP() << "sanitizer build: the allocator is the sanitizer's";
-    }
-
     // Reports what the audio thread did since the last check, under the name of the step.
     static void expectClean (HostAudioThread& audio, const std::string& step)
     {
-        EXPECT_TRUE (audio.seen.none()) << step << ": " << describe (audio.seen);
+        if (RealtimeGuard::available())
+        {
+            EXPECT_TRUE (audio.seen.none()) << step << ": " << describe (audio.seen);
+        }
         audio.seen = {};
     }
 
