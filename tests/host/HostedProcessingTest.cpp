@@ -99,8 +99,8 @@ protected:
     // One character in one size class: switched to while playing, then the host restarts
     // (as at a transport stop: release and prepare; JUCE's LV2 host instantiates anew and
     // restores the state), plays the track with the voice, resets between two blocks (a VST3
-    // host deactivates and activates; LV2 has no reset), listens to the reverb alone, and lets
-    // the track fade out.
+    // host stops processing, which resets the plug-in, then deactivates and activates it; LV2
+    // has no reset), listens to the reverb alone, and lets the track fade out.
     void playSegment (BlockPattern& blocks, double rate, int blockSize, int rateIndex, int character)
     {
         const auto sizeClass = sizeClassFor (rateIndex, character);
