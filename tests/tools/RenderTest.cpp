@@ -304,3 +304,27 @@ TEST_F (RendererFiles, ADamagedHeaderCannotMakeTheRenderEndless)
     EXPECT_GE (out[0].size(), track.size() + 24000u);
     EXPECT_LE (out[0].size(), track.size() + 24000u + 32u);
 }
+
+TEST_F (RendererFiles, EveryCharacterRendersTheSameTwice)
+{
+    // Offline renders must not depend on thread timing, Nimbus's background builder included.
+    for (auto* character : { "Nimbus", "Halo", "Cumulus" })
+    {
+        juce::MemoryBlock first, second;
+        for (auto* out : { "a.wav", "b.wav" })
+        {
+            const auto run = runRenderer ({ path ("track.wav"), "-o", path (out), "--sidechain", path ("voice.wav"), "--tail", "1",
+                                            "--set", juce::String ("reverbCharacter=") + character, "--set", "reverbType=Hall", "--set", "listen=Reverb" });
+            ASSERT_EQ (run.status, 0) << run.output;
+        }
+        ASSERT_TRUE ((dir / "a.wav").loadFileAsData (first));
+        ASSERT_TRUE ((dir / "b.wav").loadFileAsData (second));
+        EXPECT_TRUE (first == second) << character;
+        const auto rendered = readAudio (dir / "a.wav");
+        ASSERT_EQ (rendered.size(), 2u);
+        float peak = 0.0f;
+        for (auto v : rendered[0])
+            peak = std::max (peak, std::abs (v));
+        EXPECT_GT (peak, 0.001f) << character << ": the reverb was not heard";
+    }
+}

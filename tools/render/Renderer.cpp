@@ -136,6 +136,14 @@ RenderResult render (const RenderOptions& options, const std::function<void (dou
     processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
     processor.prepareToPlay (sampleRate, blockSize);
 
+    // A host fades the reverb in once a freshly built Nimbus response has loaded; offline the
+    // render must not depend on when a background thread finishes. Prepare builds the response
+    // for the settings synchronously, so this only repeats it if something changed meanwhile.
+    for (int attempt = 0; attempt < 3 && ! processor.isReverbSettled(); ++attempt)
+        processor.prepareToPlay (sampleRate, blockSize);
+    if (! processor.isReverbSettled())
+        return failure (1, "the reverb did not settle before the render");
+
     const auto trackLength = inputs.trackLength;
     const auto tailSeconds = options.tailSeconds >= 0.0 ? options.tailSeconds : processor.getTailLengthSeconds();
     const auto tailLength = static_cast<juce::int64> (std::llround (tailSeconds * sampleRate));
