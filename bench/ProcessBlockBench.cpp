@@ -11,9 +11,12 @@
 #include <juce_events/juce_events.h>
 
 #include <array>
+#include <chrono>
 #include <cmath>
+#include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -121,11 +124,35 @@ struct Instance
         processor.processBlock (io, midi);
     }
 
+    // Full-band noise on every channel, track and sidechain alike.
+    void fillNoise (float amplitude)
+    {
+        for (int ch = 0; ch < io.getNumChannels(); ++ch)
+            for (int i = 0; i < block; ++i)
+                io.setSample (ch, i, amplitude * noise (noiseGen));
+    }
+
+    void process() { processor.processBlock (io, midi); }
+
+    // Silent blocks until the reverb plays what the parameters ask for (Nimbus: its
+    // response built and loaded).
+    void settle()
+    {
+        for (int i = 0; i < 20000 && ! processor.isReverbSettled(); ++i)
+        {
+            io.clear();
+            process();
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    }
+
     NadrelProcessor processor;
     juce::AudioBuffer<float> material;
     juce::AudioBuffer<float> io;
     juce::MidiBuffer midi;
     int position = 0;
+    std::mt19937 noiseGen { 3 };
+    std::uniform_real_distribution<float> noise { -1.0f, 1.0f };
 };
 
 // The timed loop of every case, kept out of line so bench/instructions.sh can count the
@@ -190,6 +217,64 @@ void BM_ProcessBlock_SilenceNoSidechain (benchmark::State& state)
     timedBlocks (state, instance, true);
 }
 BENCHMARK (BM_ProcessBlock_SilenceNoSidechain);
+
+// Denormals: some seconds after the last sound every filter state and reverb tail decays
+// through the subnormal range, where arithmetic without flush-to-zero runs many times
+// slower. These two run the same character on noise, and on ten seconds of silence after a
+// loud quarter second; silence costing clearly more than noise would mean a denormal stall.
+constexpr int tailBlocks = static_cast<int> (10.0 * rate) / block;
+constexpr int burstBlocks = static_cast<int> (0.25 * rate) / block;
+
+// The character with its reverb at full level, Nimbus with its response loaded.
+std::unique_ptr<Instance> playingCharacter (int character)
+{
+    auto instance = std::make_unique<Instance> (true);
+    instance->set ("reverbCharacter", static_cast<float> (character));
+    instance->set ("reverbLevel", 0.0f);
+    instance->prepare();
+    instance->settle();
+    return instance;
+}
+
+void BM_ProcessBlock_Noise (benchmark::State& state)
+{
+    auto instance = playingCharacter (static_cast<int> (state.range (0)));
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        instance->fillNoise (0.5f);
+        state.ResumeTiming();
+        instance->process();
+        benchmark::DoNotOptimize (instance->io.getReadPointer (0));
+    }
+    reportAudioRate (state, block, rate);
+}
+BENCHMARK (BM_ProcessBlock_Noise)->DenseRange (0, 5)->ArgName ("character");
+
+void BM_ProcessBlock_SilenceAfterBurst (benchmark::State& state)
+{
+    auto instance = playingCharacter (static_cast<int> (state.range (0)));
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        instance->processor.reset();
+        for (int b = 0; b < burstBlocks; ++b)
+        {
+            instance->fillNoise (1.0f);
+            instance->process();
+        }
+        state.ResumeTiming();
+
+        for (int b = 0; b < tailBlocks; ++b)
+        {
+            instance->io.clear();
+            instance->process();
+            benchmark::DoNotOptimize (instance->io.getReadPointer (0));
+        }
+    }
+    reportAudioRate (state, static_cast<double> (tailBlocks) * block, rate);
+}
+BENCHMARK (BM_ProcessBlock_SilenceAfterBurst)->DenseRange (0, 5)->ArgName ("character")->Unit (benchmark::kMillisecond);
 } // namespace
 
 int main (int argc, char** argv)

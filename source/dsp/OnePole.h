@@ -32,7 +32,9 @@ struct OnePole
     {
         const auto v = (x - s) * g;
         const auto y = s + v;
-        s = y + v;
+        // Under flush-to-zero a state near 1e-36 stops decaying (its step underflows to 0)
+        // and would hold that as a DC for ever; cut, a reverb's tail ends in true silence.
+        s = flushTiny (y + v);
         return y;
     }
 

@@ -152,12 +152,16 @@ void NadrelProcessor::snapSmoothers() noexcept
 
 void NadrelProcessor::sanitise (juce::AudioBuffer<float>& view) noexcept
 {
+    // No real signal comes near +60 dBFS; a host that sends more sends garbage, and a sample
+    // near the float limit would overflow the first gain above 1 and leave every filter and
+    // reverb it reaches stuck on not-a-number.
+    constexpr float ceiling = 1000.0f;
+
     for (int ch = 0; ch < view.getNumChannels(); ++ch)
     {
         auto* samples = view.getWritePointer (ch);
         for (int i = 0; i < view.getNumSamples(); ++i)
-            if (! std::isfinite (samples[i]))
-                samples[i] = 0.0f;
+            samples[i] = std::isfinite (samples[i]) ? juce::jlimit (-ceiling, ceiling, samples[i]) : 0.0f;
     }
 }
 

@@ -35,9 +35,9 @@ void ReverbCharacters::prepare (double newSampleRate, int newBlockSize)
     reset();
 }
 
-void ReverbCharacters::releaseResources()
+bool ReverbCharacters::releaseResources()
 {
-    velvet.stop();
+    return velvet.stop();
 }
 
 void ReverbCharacters::reset()

@@ -48,8 +48,8 @@ public:
     // Call handOff once with the current parameters before the first prepare.
     void prepare (double sampleRate, int blockSize);
 
-    // Stops the Nimbus builder thread (waiting up to 4 s).
-    void releaseResources();
+    // Stops the Nimbus builder thread (waiting up to 4 s); true when it stopped in time.
+    bool releaseResources();
 
     // The processor's reset: the requested character and size class take effect at once.
     void reset();

@@ -1,5 +1,7 @@
 #include "state/StrictXml.h"
 
+#include "state/XmlShape.h"
+
 #include <limits>
 
 namespace StrictXml
@@ -7,6 +9,8 @@ namespace StrictXml
 std::unique_ptr<juce::XmlElement> parse (const juce::String& text)
 {
     if (! text.trimEnd().endsWithChar ('>'))
+        return {};
+    if (! XmlShape::isPlainWellFormed (text.toStdString()))
         return {};
 
     juce::XmlDocument document (text);

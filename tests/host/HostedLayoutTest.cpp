@@ -1,5 +1,8 @@
 #include "HostedPluginTest.h"
 
+#include <cmath>
+#include <vector>
+
 namespace
 {
 using Set = juce::AudioChannelSet;
@@ -39,6 +42,53 @@ juce::AudioProcessor::BusesLayout layoutOf (const LayoutCase& c)
 
 class HostedLayouts : public HostedPluginTest
 {
+protected:
+    // In an accepted layout the track alone passes unchanged (nothing pushes it back, the
+    // reverb is not fed), and a voice on the sidechain, where the layout has one, pushes it
+    // back by more than 2 dB once the detector has caught it.
+    void expectPlays (const LayoutCase& c)
+    {
+        constexpr double rate = 44100.0;
+        constexpr int block = 256, length = 11025;
+        const auto mainChannels = c.mainOut.size();
+
+        const auto play = [&] (bool withVoice) {
+            plugin->prepareToPlay (rate, block);
+            juce::AudioBuffer<float> buffer (juce::jmax (plugin->getTotalNumInputChannels(), mainChannels), length);
+            buffer.clear();
+            for (int ch = 0; ch < mainChannels; ++ch)
+                HostedAudio::fillNoise (buffer.getWritePointer (ch), length, 0.5f, ch + 10);
+            for (int ch = mainChannels; withVoice && ch < buffer.getNumChannels(); ++ch)
+                HostedAudio::fillVoiceLikeNoise (buffer.getWritePointer (ch), length, rate, -10.0f, 20);
+            HostedAudio::processInBlocks (*plugin, buffer, block);
+            plugin->releaseResources();
+            return buffer;
+        };
+
+        const auto alone = play (false);
+        EXPECT_TRUE (HostedAudio::allFinite (alone, mainChannels));
+        std::vector<float> track (static_cast<size_t> (length));
+        for (int ch = 0; ch < mainChannels; ++ch)
+        {
+            HostedAudio::fillNoise (track.data(), length, 0.5f, ch + 10);
+            float largestChange = 0.0f;
+            for (int i = 0; i < length; ++i)
+                largestChange = juce::jmax (largestChange, std::abs (alone.getSample (ch, i) - track[size_t (i)]));
+            EXPECT_LT (largestChange, 1.0e-5f) << "the track alone does not pass unchanged on output " << ch;
+        }
+
+        if (c.sidechain.isDisabled())
+            return;
+
+        const auto ducked = play (true);
+        EXPECT_TRUE (HostedAudio::allFinite (ducked, mainChannels));
+        const int settled = length / 3;
+        for (int ch = 0; ch < mainChannels; ++ch)
+        {
+            const auto level = [&] (const juce::AudioBuffer<float>& b) { return HostedAudio::rms (b.getReadPointer (ch, settled), length - settled); };
+            EXPECT_LT (level (ducked), level (alone) * juce::Decibels::decibelsToGain (-2.0f)) << "the sidechain does not push output " << ch << " back";
+        }
+    }
 };
 
 // The host asks for each layout the way a DAW does when the user changes the track or the
@@ -63,22 +113,8 @@ TEST_P (HostedLayouts, AcceptsAndRefusesThroughTheHost)
 
         // Whatever the host got, the plug-in must play it.
         EXPECT_TRUE (plugin->getBusesLayout() == requested);
-
-        plugin->setRateAndBufferSizeDetails (44100.0, 256);
-        plugin->prepareToPlay (44100.0, 256);
-        const auto channels = juce::jmax (plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels());
         EXPECT_EQ (plugin->getTotalNumInputChannels(), c.mainIn.size() + c.sidechain.size());
-
-        juce::AudioBuffer<float> buffer (channels, 4410);
-        for (int ch = 0; ch < channels; ++ch)
-            HostedAudio::fillNoise (buffer.getWritePointer (ch), buffer.getNumSamples(), 0.5f, ch + 10);
-
-        HostedAudio::processInBlocks (*plugin, buffer, 256);
-        plugin->releaseResources();
-
-        EXPECT_TRUE (HostedAudio::allFinite (buffer, c.mainOut.size()));
-        for (int ch = 0; ch < c.mainOut.size(); ++ch)
-            EXPECT_GT (HostedAudio::rms (buffer.getReadPointer (ch), buffer.getNumSamples()), 0.01f) << "output " << ch << " is silent";
+        expectPlays (c);
     }
 }
 

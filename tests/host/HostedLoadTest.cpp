@@ -1,4 +1,5 @@
 #include "HostedPluginTest.h"
+#include "PluginChunk.h"
 
 #include <limits>
 
@@ -31,6 +32,30 @@ TEST_P (HostedLoading, NameAndBuses)
     {
         EXPECT_DOUBLE_EQ (plugin->getTailLengthSeconds(), 5.0);
     }
+}
+
+// One program, "Default". JUCE's VST3 wrapper publishes a program list only for more than one
+// program, so a VST3 host sees none; the LV2 bundle carries it as its one preset, which
+// selects the program and leaves the settings as they are.
+TEST_P (HostedLoading, OneProgramNamedDefault)
+{
+    if (isVst3())
+    {
+        EXPECT_EQ (plugin->getNumPrograms(), 0);
+        return;
+    }
+
+    ASSERT_EQ (plugin->getNumPrograms(), 1);
+    EXPECT_EQ (plugin->getProgramName (0), "Default");
+    EXPECT_EQ (plugin->getCurrentProgram(), 0);
+
+    ASSERT_TRUE (prepare());
+    ASSERT_TRUE (setText ("depth", "30"));
+    HostedAudio::runBlocks (*plugin, 2);
+    plugin->setCurrentProgram (0);
+    HostedAudio::runBlocks (*plugin, 2);
+    EXPECT_EQ (PluginChunk::parameterValue (*plugin, format(), "depth"), std::optional<float> (30.0f));
+    plugin->releaseResources();
 }
 
 TEST_P (HostedLoading, ProcessesMainAndSidechainWithFiniteOutput)

@@ -1,4 +1,5 @@
 #include "HostedPluginTest.h"
+#include "PluginChunk.h"
 
 #include <string>
 
@@ -114,14 +115,15 @@ TEST_P (HostedParameters, RangesAndDisplayText)
     }
 }
 
+const std::pair<const char*, juce::StringArray> choiceParameters[] = {
+    { "reverbType", { "Room", "Chamber", "Hall" } },
+    { "listen", { "Off", "Reverb" } },
+    { "reverbCharacter", { "Classic", "Cirrus", "Halo", "Cumulus", "Stratus", "Nimbus" } },
+};
+
 TEST_P (HostedParameters, EveryChoiceShowsItsOwnName)
 {
-    const std::pair<const char*, juce::StringArray> choices[] = {
-        { "reverbType", { "Room", "Chamber", "Hall" } },
-        { "listen", { "Off", "Reverb" } },
-        { "reverbCharacter", { "Classic", "Cirrus", "Halo", "Cumulus", "Stratus", "Nimbus" } },
-    };
-
+    const auto& choices = choiceParameters;
     juce::StringArray wrong;
     for (const auto& [id, names] : choices)
     {
@@ -135,14 +137,30 @@ TEST_P (HostedParameters, EveryChoiceShowsItsOwnName)
         }
     }
 
-    // Known fault of the LV2 bundle: JUCE 7.0.5's LV2 wrapper writes the scale points of a
-    // choice as normalised values (0, 0.5, 1) next to a plain range (0 to 2), so an LV2 host
-    // labels and selects the choices wrongly. Reported, not fixed here (it is in the wrapper).
-    if (! isVst3() && ! wrong.isEmpty())
-        GTEST_SKIP() << "LV2 scale points written as normalised values by JUCE 7.0.5's wrapper: "
-                     << wrong.joinIntoString ("; ");
-
     EXPECT_TRUE (wrong.isEmpty()) << wrong.joinIntoString ("\n");
+}
+
+// A host that offers the choices by name sends what it read next to the name; the wrapper
+// turns that into the plug-in's own value. Each name must arrive as its own index, and the
+// host must show the name again for the value it now holds.
+TEST_P (HostedParameters, ChoicesPickedByNameArriveAsTheirIndex)
+{
+    ASSERT_TRUE (prepare());
+    for (const auto& [id, names] : choiceParameters)
+    {
+        auto* p = parameterWithId (id);
+        ASSERT_NE (p, nullptr) << id;
+        for (int i = names.size(); --i >= 0;)
+        {
+            SCOPED_TRACE (juce::String (id) + " " + names[i]);
+            HostedAudio::setFromText (*p, names[i]);
+            HostedAudio::runBlocks (*plugin, 2);
+
+            EXPECT_EQ (PluginChunk::parameterValue (*plugin, format(), id), std::optional<float> (float (i)));
+            EXPECT_EQ (p->getText (p->getValue(), 64), names[i]);
+        }
+    }
+    plugin->releaseResources();
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedParameters, allBundleFormats, BundleFormatName());

@@ -41,8 +41,30 @@ protected:
         return HostedAudio::parameterWithHostId (*plugin, hostParameterId (format(), id));
     }
 
+    // Sets one of the plug-in's parameters as a user types it in; false if the host lacks it.
+    // The value reaches the plug-in with the next audio call.
+    bool setText (const char* id, const juce::String& text) const
+    {
+        auto* p = parameterWithId (id);
+        if (p != nullptr)
+            HostedAudio::setFromText (*p, text);
+        return p != nullptr;
+    }
+
     std::unique_ptr<juce::AudioPluginInstance> plugin;
     juce::String loadError;
 };
+
+// +24 dBFS for a full-scale input is a reverb running away: the loudest the plug-in can
+// legitimately be is about +21 dBFS (Cumulus in Hall at full size, depth, send and output gain).
+inline constexpr float runawayPeak = 15.85f;
+
+// What no validator lets through: a sample that is not finite, a subnormal one, or a runaway.
+inline void expectCleanOutput (const HostedAudio::SampleFaults& faults)
+{
+    EXPECT_EQ (faults.nonFinite, 0) << "non-finite output samples";
+    EXPECT_EQ (faults.subnormal, 0) << "subnormal output samples";
+    EXPECT_LT (faults.peak, runawayPeak) << "the output runs away";
+}
 
 inline const auto allBundleFormats = ::testing::Values (BundleFormat::vst3, BundleFormat::lv2);

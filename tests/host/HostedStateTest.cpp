@@ -1,4 +1,5 @@
 #include "HostedPluginTest.h"
+#include "PluginChunk.h"
 
 #include <cmath>
 
@@ -66,6 +67,16 @@ TEST_P (HostedState, RoundTripIntoASecondInstance)
         EXPECT_NE (restored[i]->getText (restored[i]->getValue(), 64), restored[i]->getText (restored[i]->getDefaultValue(), 64))
             << name << " came back at its default";
     }
+
+    // Saved again, the second instance gives back the very bytes it was given. For VST3 that
+    // is the component and controller state; for LV2 it is the host's whole saved state: the
+    // port values ("enabled", "freeWheeling") and the plug-in's own chunk in its state string,
+    // under a state URI made from the plug-in's URI, so two instances of one bundle compare.
+    juce::MemoryBlock savedAgain;
+    second->getStateInformation (savedAgain);
+    EXPECT_TRUE (savedAgain == state) << "saved " << state.getSize() << " bytes, restored and saved again " << savedAgain.getSize();
+    EXPECT_TRUE (PluginChunk::inHostState (savedAgain, format()).isEquivalentTo (PluginChunk::inHostState (state, format())));
+    EXPECT_TRUE (PluginChunk::inHostState (state, format()).hasType ("Nadrel"));
 
     second->releaseResources();
     plugin->releaseResources();

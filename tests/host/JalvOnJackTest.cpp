@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cmath>
 #include <thread>
+#include <memory>
 #include <unistd.h>
 
 // jalv is an LV2 host that is not ours: it runs the built bundle as a JACK client on a JACK
@@ -84,60 +85,91 @@ Match bestMatch (const std::vector<float>& recorded, const std::vector<float>& p
 
 } // namespace
 
-TEST (JalvOnJack, RunsTheLv2BundleAndTakesTheSidechain)
+// A JACK server with the dummy driver, jalv running the built bundle on it, and a probe
+// client whose outputs 1-2 feed the track, 3-4 the sidechain, and whose inputs record the
+// plug-in's two outputs.
+class JalvOnJack : public ::testing::Test
 {
-    // Missing programs are a broken setup, not a machine that cannot run JACK.
-    for (const auto* program : { NADREL_JACKD, NADREL_JALV })
-        ASSERT_EQ (access (program, X_OK), 0) << program << " is not installed (scripts/deps.sh installs jackd2 and jalv)";
+protected:
+    void SetUp() override
+    {
+        // Missing programs are a broken setup, not a machine that cannot run JACK.
+        for (const auto* program : { NADREL_JACKD, NADREL_JALV })
+            ASSERT_EQ (access (program, X_OK), 0) << program << " is not installed (scripts/deps.sh installs jackd2 and jalv)";
 
-    const auto server = uniqueServerName();
-    Subprocess jackd ({ { NADREL_JACKD, "--no-realtime", "-n", server, "-t", "5000",
-                          "-d", "dummy", "-r", std::to_string (sampleRate), "-p", std::to_string (period) },
-                        {},
-                        logPath (server + "-jackd") });
+        const auto server = uniqueServerName();
+        jackd = std::make_unique<Subprocess> (Subprocess::Options {
+            { NADREL_JACKD, "--no-realtime", "-n", server, "-t", "5000", "-d", "dummy", "-r", std::to_string (sampleRate), "-p",
+              std::to_string (period) },
+            {},
+            logPath (server + "-jackd") });
 
+        waitFor (10s, [&] {
+            probe = JackProbe::connect (server, "nadrel-probe", 4, 2);
+            return probe != nullptr || ! jackd->isRunning();
+        });
+        if (probe == nullptr)
+            GTEST_SKIP() << "jackd cannot run a dummy server on this machine:\n" << jackd->logTail();
+        ASSERT_EQ (probe->sampleRate(), sampleRate);
+
+        const auto lv2Folder = bundleOf (BundleFormat::lv2).getParentDirectory().getFullPathName().toStdString();
+        jalv = std::make_unique<Subprocess> (Subprocess::Options {
+            { NADREL_JALV, "-x", "-n", jalvClient, NADREL_LV2_URI },
+            { { "JACK_DEFAULT_SERVER", server }, { "JACK_NO_START_SERVER", "1" }, { "LV2_PATH", lv2Folder } },
+            logPath (server + "-jalv"),
+            true });
+
+        // Ports are named after the LV2 port symbols; 3 and 4 are the sidechain.
+        for (const auto* symbol : { "audio_in_1", "audio_in_2", "audio_in_3", "audio_in_4", "audio_out_1", "audio_out_2" })
+            jalvPorts.push_back (std::string (jalvClient) + ":" + symbol);
+
+        const bool appeared = waitFor (20s, [&] {
+            return probe->audioPorts (jalvPortPattern()).size() >= jalvPorts.size() || ! jalv->isRunning();
+        });
+        ASSERT_TRUE (appeared && jalv->isRunning()) << "jalv did not instantiate the bundle:\n" << jalv->logTail();
+
+        // Track on probe outputs 1-2, sidechain on 3-4; the plug-in's outputs back into the probe.
+        for (int i = 0; i < 4; ++i)
+            ASSERT_TRUE (probe->connectPorts (probe->outputName (i), jalvPorts[size_t (i)])) << jalvPorts[size_t (i)];
+        for (int i = 0; i < 2; ++i)
+            ASSERT_TRUE (probe->connectPorts (jalvPorts[size_t (4 + i)], probe->inputName (i)));
+    }
+
+    static std::string jalvPortPattern() { return std::string ("^") + jalvClient + ":"; }
+
+    // Plays the four channels and records both outputs.
+    void playAndRecord (std::vector<std::vector<float>> signal)
+    {
+        probe->setSignal (std::move (signal));
+        ASSERT_TRUE (probe->playAndRecord (20s)) << "the server stopped running periods:\n" << jackd->logTail();
+        ASSERT_TRUE (jalv->isRunning()) << "jalv died while playing:\n" << jalv->logTail();
+    }
+
+    void expectCleanExit()
+    {
+        jalv->stop();
+        EXPECT_EQ (jalv->exitCode(), 0) << "jalv did not close the plug-in cleanly:\n" << jalv->logTail();
+    }
+
+    // Declared in the order they start; they stop in reverse.
+    std::unique_ptr<Subprocess> jackd;
     std::unique_ptr<JackProbe> probe;
-    waitFor (10s, [&] {
-        probe = JackProbe::connect (server, "nadrel-probe", 4, 2);
-        return probe != nullptr || ! jackd.isRunning();
-    });
-    if (probe == nullptr)
-        GTEST_SKIP() << "jackd cannot run a dummy server on this machine:\n" << jackd.logTail();
-    ASSERT_EQ (probe->sampleRate(), sampleRate);
+    std::unique_ptr<Subprocess> jalv;
+    std::vector<std::string> jalvPorts;
+};
 
-    const auto lv2Folder = bundleOf (BundleFormat::lv2).getParentDirectory().getFullPathName().toStdString();
-    Subprocess jalv ({ { NADREL_JALV, "-x", "-n", jalvClient, NADREL_LV2_URI },
-                       { { "JACK_DEFAULT_SERVER", server }, { "JACK_NO_START_SERVER", "1" }, { "LV2_PATH", lv2Folder } },
-                       logPath (server + "-jalv"),
-                       true });
-
-    // Ports are named after the LV2 port symbols; 3 and 4 are the sidechain.
-    std::vector<std::string> expectedPorts;
-    for (const auto* symbol : { "audio_in_1", "audio_in_2", "audio_in_3", "audio_in_4", "audio_out_1", "audio_out_2" })
-        expectedPorts.push_back (std::string (jalvClient) + ":" + symbol);
-    const auto jalvPorts = std::string ("^") + jalvClient + ":";
-
-    const bool appeared = waitFor (20s, [&] {
-        return probe->audioPorts (jalvPorts).size() >= expectedPorts.size() || ! jalv.isRunning();
-    });
-    ASSERT_TRUE (appeared && jalv.isRunning()) << "jalv did not instantiate the bundle:\n" << jalv.logTail();
-
-    auto ports = probe->audioPorts (jalvPorts);
+TEST_F (JalvOnJack, RunsTheLv2BundleAndTakesTheSidechain)
+{
+    auto ports = probe->audioPorts (jalvPortPattern());
     std::sort (ports.begin(), ports.end());
-    EXPECT_EQ (ports, expectedPorts);
-    for (int i = 0; i < 4; ++i)
-        EXPECT_TRUE (probe->portExists (expectedPorts[size_t (i)], JackPortIsInput)) << expectedPorts[size_t (i)];
-    for (int i = 4; i < 6; ++i)
-        EXPECT_TRUE (probe->portExists (expectedPorts[size_t (i)], JackPortIsOutput)) << expectedPorts[size_t (i)];
-
-    // Track on probe outputs 1-2, sidechain on 3-4; the plug-in's outputs back into the probe.
+    EXPECT_EQ (ports, jalvPorts);
     for (int i = 0; i < 4; ++i)
     {
-        ASSERT_TRUE (probe->connectPorts (probe->outputName (i), expectedPorts[size_t (i)])) << expectedPorts[size_t (i)];
-        EXPECT_TRUE (probe->areConnected (probe->outputName (i), expectedPorts[size_t (i)]));
+        EXPECT_TRUE (probe->portExists (jalvPorts[size_t (i)], JackPortIsInput)) << jalvPorts[size_t (i)];
+        EXPECT_TRUE (probe->areConnected (probe->outputName (i), jalvPorts[size_t (i)]));
     }
-    for (int i = 0; i < 2; ++i)
-        ASSERT_TRUE (probe->connectPorts (expectedPorts[size_t (4 + i)], probe->inputName (i)));
+    for (int i = 4; i < 6; ++i)
+        EXPECT_TRUE (probe->portExists (jalvPorts[size_t (i)], JackPortIsOutput)) << jalvPorts[size_t (i)];
 
     // Unrelated noise on each of the four inputs, so every output can be traced to its source.
     const auto length = size_t (sampleRate * 3 / 2);
@@ -147,9 +179,7 @@ TEST (JalvOnJack, RunsTheLv2BundleAndTakesTheSidechain)
         played.emplace_back (length);
         HostedAudio::fillNoise (played.back().data(), int (length), 0.25f, ch + 1);
     }
-    probe->setSignal (played);
-    ASSERT_TRUE (probe->playAndRecord (20s)) << "the server stopped running periods:\n" << jackd.logTail();
-    ASSERT_TRUE (jalv.isRunning()) << "jalv died while playing:\n" << jalv.logTail();
+    playAndRecord (played);
 
     // Each output carries its own track channel, through the same delay on both; the sidechain
     // is listened to, never heard. The bar for "carries" is 0.5, not 1: ducking, tone and the
@@ -172,6 +202,42 @@ TEST (JalvOnJack, RunsTheLv2BundleAndTakesTheSidechain)
     }
     EXPECT_EQ (own[0].lag, own[1].lag);
 
-    jalv.stop();
-    EXPECT_EQ (jalv.exitCode(), 0) << "jalv did not close the plug-in cleanly:\n" << jalv.logTail();
+    expectCleanExit();
+}
+
+// With the settings a user first gets (automatic threshold included), a voice on the sidechain
+// pushes a steady track back by a few dB, and the track comes forward again once it stops.
+TEST_F (JalvOnJack, AVoiceOnTheSidechainDucksTheTrack)
+{
+    const auto at = [] (double seconds) { return int (seconds * sampleRate); };
+    const auto length = at (5.0);
+    const int voiceFrom = at (1.5), voiceTo = at (3.5);
+
+    std::vector<std::vector<float>> played (4, std::vector<float> (size_t (length), 0.0f));
+    for (int ch = 0; ch < 2; ++ch)
+        HostedAudio::fillNoise (played[size_t (ch)].data(), length, 0.25f, ch + 1);
+    HostedAudio::fillVoiceLikeNoise (played[2].data() + voiceFrom, voiceTo - voiceFrom, sampleRate, -10.0f, 3);
+    played[3] = played[2];
+    playAndRecord (played);
+
+    // The track's level at both outputs; the graph's delay of a few periods is small beside
+    // the stretches measured.
+    const auto levelDb = [&] (const std::vector<float>& left, const std::vector<float>& right, double from, double to) {
+        double sum = 0.0;
+        for (const auto* channel : { &left, &right })
+            for (int i = at (from); i < at (to); ++i)
+                sum += double ((*channel)[size_t (i)]) * (*channel)[size_t (i)];
+        return 10.0 * std::log10 (sum / (2.0 * (at (to) - at (from))) + 1.0e-20);
+    };
+    const auto outputDb = [&] (double from, double to) { return levelDb (probe->recorded (0), probe->recorded (1), from, to); };
+    const auto trackDb = levelDb (played[0], played[1], 0.5, 1.5);
+    const auto alone = outputDb (0.5, 1.5);
+    const auto withVoice = outputDb (2.0, 3.5);
+    const auto afterwards = outputDb (4.5, 5.0);
+
+    EXPECT_NEAR (alone, trackDb, 0.5) << "the track alone does not come through unchanged";
+    EXPECT_LT (withVoice, alone - 3.0) << "the voice does not push the track back";
+    EXPECT_NEAR (afterwards, alone, 1.0) << "the track does not come forward again";
+
+    expectCleanExit();
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 
 namespace ReverbMeasure
@@ -125,5 +126,14 @@ double rms (const juce::AudioBuffer<float>& buffer, int start, int end)
             sum += static_cast<double> (buffer.getSample (ch, i)) * buffer.getSample (ch, i);
     const auto count = static_cast<double> (buffer.getNumChannels()) * (end - start);
     return count > 0 ? std::sqrt (sum / count) : 0.0;
+}
+bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return false;
+    for (int ch = 0; ch < a.getNumChannels(); ++ch)
+        if (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * static_cast<size_t> (a.getNumSamples())) != 0)
+            return false;
+    return true;
 }
 } // namespace ReverbMeasure

@@ -35,6 +35,9 @@ double decayTimeSeconds (const juce::AudioBuffer<float>& response, double sample
 
 double rms (const juce::AudioBuffer<float>& buffer, int start = 0, int end = -1);
 
+// Same shape and the same bits in every sample.
+bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b);
+
 // A prepared engine (48 kHz, 512-sample blocks) with synthetic responses for the listed
 // size classes.
 template <typename Engine>

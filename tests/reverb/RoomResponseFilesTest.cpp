@@ -1,6 +1,7 @@
 // The embedded room responses: the exact file layout the plug-in ships, and the sound
 // each file must have (an early-reflection pattern of the right loudness, colour and width).
 
+#include "reverb/ReverbMeasure.h"
 #include "reverb/RoomResponses.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -60,16 +61,6 @@ double int24At (const uint8_t* p)
     const auto raw = static_cast<int32_t> ((static_cast<uint32_t> (p[0]) << 8) | (static_cast<uint32_t> (p[1]) << 16)
                                            | (static_cast<uint32_t> (p[2]) << 24));
     return (raw >> 8) / 8388608.0;
-}
-
-bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-        return false;
-    for (int ch = 0; ch < a.getNumChannels(); ++ch)
-        if (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * static_cast<size_t> (a.getNumSamples())) != 0)
-            return false;
-    return true;
 }
 
 // What a listener and a meter would say about one response.
@@ -235,7 +226,7 @@ TEST (RoomResponseFiles, LayoutIsPcm24Stereo48kWithOneSkippedTrailingChunk)
         juce::MemoryBlock scribbled (file.data, file.size);
         std::memset (static_cast<uint8_t*> (scribbled.getData()) + trailing.payload, 0xa5, trailing.size);
         const auto again = RoomResponses::decode ({ RoomResponses::Bytes { scribbled.getData(), scribbled.getSize() }, {}, {} });
-        EXPECT_TRUE (sameSamples (again[0].buffer, response.buffer));
+        EXPECT_TRUE (ReverbMeasure::identical (again[0].buffer, response.buffer));
     }
 }
 

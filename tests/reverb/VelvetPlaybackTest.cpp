@@ -30,10 +30,7 @@ struct AudioThread
 
         RealtimeGuard::Scope watch;
         velvet.process (left.data(), right.data(), block);
-        const auto c = watch.counts();
-        seen.allocations += c.allocations;
-        seen.frees += c.frees;
-        seen.locks += c.locks;
+        seen += watch.counts();
     }
 
     bool processUntil (const std::function<bool()>& condition)
@@ -104,7 +101,7 @@ TEST (VelvetPlayback, SwitchesToANewlyBuiltResponseWithoutAllocatingOrLocking)
     if (RealtimeGuard::available())
     {
         EXPECT_TRUE (audio.seen.none()) << audio.seen.allocations << " allocations, " << audio.seen.frees
-                                        << " frees, " << audio.seen.locks << " mutex locks";
+                                        << " frees, " << audio.seen.locks << " locks, " << audio.seen.waits << " waits";
     }
 
     // The convolution builds its engine on its own thread; a Room response (half a second

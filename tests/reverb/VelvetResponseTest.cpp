@@ -1,4 +1,5 @@
 #include "reverb/ReverbCharDetail.h"
+#include "reverb/ReverbMeasure.h"
 #include "reverb/VelvetCharacter.h"
 
 #include <gtest/gtest.h>
@@ -24,18 +25,6 @@ double energy (const juce::AudioBuffer<float>& b, int from, int to)
             sum += static_cast<double> (b.getSample (ch, n)) * b.getSample (ch, n);
 
     return sum;
-}
-
-bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-        return false;
-
-    for (int ch = 0; ch < a.getNumChannels(); ++ch)
-        if (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * static_cast<size_t> (a.getNumSamples())) != 0)
-            return false;
-
-    return true;
 }
 
 // Schroeder backward integration over the channels given, straight-line fit from -5 to
@@ -105,7 +94,7 @@ TEST (VelvetResponse, SameRequestAlwaysGivesTheSameResponse)
     {
         const auto a = first.build (sizeClass, 0.3f, defaultDampingHz);
         const auto b = second.build (sizeClass, 0.3f, defaultDampingHz);
-        EXPECT_TRUE (identical (a, b)) << sizeClass;
+        EXPECT_TRUE (ReverbMeasure::identical (a, b)) << sizeClass;
         ASSERT_EQ (a.getNumChannels(), 2);
 
         const auto t = expectedDecaySeconds (sizeClass, 0.3);
@@ -186,7 +175,7 @@ TEST (VelvetResponse, EarlyPartComesFromAUsableRoomCopyOnly)
 
         if (! c.usable)
         {
-            EXPECT_TRUE (identical (r, tailAlone)) << c.name;
+            EXPECT_TRUE (ReverbMeasure::identical (r, tailAlone)) << c.name;
             continue;
         }
 

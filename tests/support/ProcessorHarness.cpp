@@ -1,7 +1,9 @@
 #include "support/ProcessorHarness.h"
 
+#include <chrono>
 #include <cmath>
 #include <random>
+#include <thread>
 
 ProcessorHarness::ProcessorHarness (int mainCh, int sideCh, double rate, int block)
     : mainChannels (mainCh), sidechainChannels (sideCh), sampleRate (rate), blockSize (block)
@@ -21,8 +23,14 @@ void ProcessorHarness::set (const char* id, float plainValue)
     p->setValueNotifyingHost (p->convertTo0to1 (plainValue));
 }
 
+void ProcessorHarness::setNormalised (const char* id, float value01)
+{
+    processor.parameters.getParameter (id)->setValueNotifyingHost (value01);
+}
+
 std::vector<std::vector<float>> ProcessorHarness::run (const std::vector<std::vector<float>>& main,
-                                                       const std::vector<std::vector<float>>& sidechain, int block)
+                                                       const std::vector<std::vector<float>>& sidechain, int block,
+                                                       const std::function<void()>& afterBlock)
 {
     if (block <= 0)
         block = blockSize;
@@ -45,10 +53,23 @@ std::vector<std::vector<float>> ProcessorHarness::run (const std::vector<std::ve
         }
         juce::AudioBuffer<float> view (io.getArrayOfWritePointers(), io.getNumChannels(), n);
         processor.processBlock (view, midi);
+        if (afterBlock)
+            afterBlock();
         for (int ch = 0; ch < mainChannels; ++ch)
             std::copy (io.getReadPointer (ch), io.getReadPointer (ch) + n, out[static_cast<size_t> (ch)].begin() + pos);
     }
     return out;
+}
+
+bool ProcessorHarness::settleReverb()
+{
+    const std::vector<float> silence (static_cast<size_t> (blockSize), 0.0f);
+    for (int i = 0; i < 20000 && ! processor.isReverbSettled(); ++i)
+    {
+        run ({ silence }, { silence });
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+    return processor.isReverbSettled();
 }
 
 std::vector<float> sine (double hz, double rate, int length, float amplitude)

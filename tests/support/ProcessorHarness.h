@@ -2,6 +2,7 @@
 
 #include "engine/PluginProcessor.h"
 
+#include <functional>
 #include <vector>
 
 // Drives a NadrelProcessor the way a host does: a layout, a prepare, blocks of audio.
@@ -11,11 +12,18 @@ struct ProcessorHarness
 
     // Sets a parameter by its plain value, through the host path.
     void set (const char* id, float plainValue);
+    void setNormalised (const char* id, float value01);
 
     // Processes main (and sidechain) audio in host blocks of `block` samples; returns the
-    // main output. Missing sidechain channels are silent.
+    // main output. Missing sidechain channels are silent. afterBlock, if given, is called
+    // after every block (to take the readings, as the editor would).
     std::vector<std::vector<float>> run (const std::vector<std::vector<float>>& main,
-                                         const std::vector<std::vector<float>>& sidechain = {}, int block = -1);
+                                         const std::vector<std::vector<float>>& sidechain = {}, int block = -1,
+                                         const std::function<void()>& afterBlock = {});
+
+    // Silent blocks, with short pauses for the Nimbus builder, until the reverb that plays is
+    // the one the parameters ask for; false if that never happens.
+    bool settleReverb();
 
     NadrelProcessor processor;
     int mainChannels;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <sys/wait.h>
 
@@ -277,4 +278,53 @@ TEST_F (RenderPresets, RendererTakesPresetsAndRefusesUnknownOnes)
         EXPECT_TRUE (unknown.output.contains (name)) << unknown.output;
     EXPECT_FALSE ((dir / "nothing.wav").exists());
     EXPECT_FALSE ((dir / "junk.wav").exists());
+}
+
+TEST_F (RendererFiles, ADamagedHeaderCannotMakeTheRenderEndless)
+{
+    // A WAV whose data chunk claims about two billion bytes but holds 24000 frames: the
+    // render reads what is there (plus the tail) instead of rendering hours of silence.
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE ((dir / "track.wav").loadFileAsData (bytes));
+    auto* data = static_cast<char*> (bytes.getData());
+    for (size_t i = 12; i + 8 <= bytes.getSize(); ++i)
+        if (std::memcmp (data + i, "data", 4) == 0)
+        {
+            const juce::uint32 huge = 0x7ffffff0u;
+            std::memcpy (data + i + 4, &huge, 4);
+            break;
+        }
+    ASSERT_TRUE ((dir / "claims.wav").replaceWithData (bytes.getData(), bytes.getSize()));
+
+    const auto run = runRenderer ({ path ("claims.wav"), "-o", path ("claims-out.wav"), "--tail", "0.5" });
+    ASSERT_EQ (run.status, 0) << run.output;
+    const auto out = readAudio (dir / "claims-out.wav");
+    ASSERT_EQ (out.size(), 2u);
+    // The bound counts the header's bytes as audio too: at most a few frames of silence more.
+    EXPECT_GE (out[0].size(), track.size() + 24000u);
+    EXPECT_LE (out[0].size(), track.size() + 24000u + 32u);
+}
+
+TEST_F (RendererFiles, EveryCharacterRendersTheSameTwice)
+{
+    // Offline renders must not depend on thread timing, Nimbus's background builder included.
+    for (auto* character : { "Nimbus", "Halo", "Cumulus" })
+    {
+        juce::MemoryBlock first, second;
+        for (auto* out : { "a.wav", "b.wav" })
+        {
+            const auto run = runRenderer ({ path ("track.wav"), "-o", path (out), "--sidechain", path ("voice.wav"), "--tail", "1",
+                                            "--set", juce::String ("reverbCharacter=") + character, "--set", "reverbType=Hall", "--set", "listen=Reverb" });
+            ASSERT_EQ (run.status, 0) << run.output;
+        }
+        ASSERT_TRUE ((dir / "a.wav").loadFileAsData (first));
+        ASSERT_TRUE ((dir / "b.wav").loadFileAsData (second));
+        EXPECT_TRUE (first == second) << character;
+        const auto rendered = readAudio (dir / "a.wav");
+        ASSERT_EQ (rendered.size(), 2u);
+        float peak = 0.0f;
+        for (auto v : rendered[0])
+            peak = std::max (peak, std::abs (v));
+        EXPECT_GT (peak, 0.001f) << character << ": the reverb was not heard";
+    }
 }

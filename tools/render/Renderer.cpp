@@ -1,5 +1,6 @@
 #include "Renderer.h"
 
+#include "InputFiles.h"
 #include "PresetChoice.h"
 #include "engine/PluginProcessor.h"
 #include "engine/Readings.h"
@@ -96,37 +97,15 @@ RenderResult render (const RenderOptions& options, const std::function<void (dou
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
 
-    if (! options.track.existsAsFile())
-        return failure (1, "cannot open track " + options.track.getFullPathName() + ": no such file");
+    auto inputs = InputFiles::open (options, formats);
+    if (inputs.exitCode != 0)
+        return failure (inputs.exitCode, inputs.error);
 
-    std::unique_ptr<juce::AudioFormatReader> track (formats.createReaderFor (options.track));
-    if (track == nullptr)
-        return failure (1, "cannot read audio from " + options.track.getFullPathName() + " (WAV, AIFF, FLAC and Ogg Vorbis are read)");
-
-    const auto channels = static_cast<int> (track->numChannels);
-    if (channels < 1 || channels > 2)
-        return failure (1, "the track has " + juce::String (channels) + " channels; Nadrel processes mono or stereo tracks");
-
-    const auto sampleRate = track->sampleRate;
-    if (! (sampleRate >= 8000.0 && sampleRate <= 768000.0))
-        return failure (1, "the track's sample rate " + juce::String (sampleRate) + " Hz is not supported");
-
-    std::unique_ptr<juce::AudioFormatReader> sidechain;
-    int sidechainChannels = 0;
-    if (options.sidechain != juce::File())
-    {
-        if (! options.sidechain.existsAsFile())
-            return failure (1, "cannot open sidechain " + options.sidechain.getFullPathName() + ": no such file");
-        sidechain.reset (formats.createReaderFor (options.sidechain));
-        if (sidechain == nullptr)
-            return failure (1, "cannot read audio from sidechain " + options.sidechain.getFullPathName());
-        sidechainChannels = static_cast<int> (sidechain->numChannels);
-        if (sidechainChannels < 1 || sidechainChannels > 2)
-            return failure (1, "the sidechain has " + juce::String (sidechainChannels) + " channels; it must be mono or stereo");
-        if (std::abs (sidechain->sampleRate - sampleRate) > 0.5)
-            return failure (1, "the sidechain runs at " + juce::String (sidechain->sampleRate) + " Hz but the track at "
-                                   + juce::String (sampleRate) + " Hz; resample one of them first");
-    }
+    auto& track = inputs.track;
+    auto& sidechain = inputs.sidechain;
+    const auto channels = inputs.channels;
+    const auto sidechainChannels = inputs.sidechainChannels;
+    const auto sampleRate = inputs.sampleRate;
 
     auto* format = formatNamed (formats, track->getFormatName());
     if (format == nullptr)
@@ -157,7 +136,15 @@ RenderResult render (const RenderOptions& options, const std::function<void (dou
     processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
     processor.prepareToPlay (sampleRate, blockSize);
 
-    const auto trackLength = track->lengthInSamples;
+    // A host fades the reverb in once a freshly built Nimbus response has loaded; offline the
+    // render must not depend on when a background thread finishes. Prepare builds the response
+    // for the settings synchronously, so this only repeats it if something changed meanwhile.
+    for (int attempt = 0; attempt < 3 && ! processor.isReverbSettled(); ++attempt)
+        processor.prepareToPlay (sampleRate, blockSize);
+    if (! processor.isReverbSettled())
+        return failure (1, "the reverb did not settle before the render");
+
+    const auto trackLength = inputs.trackLength;
     const auto tailSeconds = options.tailSeconds >= 0.0 ? options.tailSeconds : processor.getTailLengthSeconds();
     const auto tailLength = static_cast<juce::int64> (std::llround (tailSeconds * sampleRate));
     const auto totalLength = trackLength + tailLength;
@@ -209,7 +196,7 @@ RenderResult render (const RenderOptions& options, const std::function<void (dou
         // Readers fill zeros past their end, which pads the sidechain and makes the tail.
         if (position < trackLength)
             track->read (io.getArrayOfWritePointers(), channels, position, n);
-        if (sidechain != nullptr && position < sidechain->lengthInSamples)
+        if (sidechain != nullptr && position < inputs.sidechainLength)
             sidechain->read (io.getArrayOfWritePointers() + channels, sidechainChannels, position, n);
 
         for (int ch = 0; ch < channels; ++ch)
