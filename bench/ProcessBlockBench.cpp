@@ -218,6 +218,33 @@ void BM_ProcessBlock_SilenceNoSidechain (benchmark::State& state)
 }
 BENCHMARK (BM_ProcessBlock_SilenceNoSidechain);
 
+// Hosts split their blocks at automation points and some run tiny buffers: the same 512
+// samples handed over in calls of `hostBlock` samples, for the character given.
+void BM_ProcessBlock_SplitCalls (benchmark::State& state)
+{
+    const auto character = static_cast<int> (state.range (0));
+    const auto hostBlock = static_cast<int> (state.range (1));
+    Instance instance (true);
+    instance.set ("reverbCharacter", static_cast<float> (character));
+    instance.prepare();
+    instance.settle();
+    instance.warmUp();
+    for (auto _ : state)
+    {
+        for (int ch = 0; ch < instance.io.getNumChannels(); ++ch)
+            instance.io.copyFrom (ch, 0, instance.material, ch, instance.position, block);
+        instance.position = (instance.position + block) % instance.material.getNumSamples();
+        for (int start = 0; start < block; start += hostBlock)
+        {
+            juce::AudioBuffer<float> part (instance.io.getArrayOfWritePointers(), instance.io.getNumChannels(), start, hostBlock);
+            instance.processor.processBlock (part, instance.midi);
+        }
+        benchmark::DoNotOptimize (instance.io.getReadPointer (0));
+    }
+    reportAudioRate (state, block, rate);
+}
+BENCHMARK (BM_ProcessBlock_SplitCalls)->ArgNames ({ "character", "hostBlock" })->ArgsProduct ({ { 0, 1, 2, 3, 4, 5 }, { 1, 16, 64 } });
+
 // Denormals: some seconds after the last sound every filter state and reverb tail decays
 // through the subnormal range, where arithmetic without flush-to-zero runs many times
 // slower. These two run the same character on noise, and on ten seconds of silence after a
