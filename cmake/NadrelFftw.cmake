@@ -27,7 +27,15 @@ function(nadrel_use_fftw target)
     foreach(fn IN ITEMS plan_dft_1d plan_dft_r2c_1d plan_dft_c2r_1d destroy_plan execute_dft execute_dft_r2c execute_dft_c2r)
         list(APPEND renamed "fftwf_${fn}=nadrel_fftwf_${fn}")
     endforeach()
+    # JUCE calls FFTW through pointers of its own declared types (opaque plan pointers instead
+    # of fftwf_plan, std::complex instead of fftwf_complex): the same calling convention, but
+    # UBSan's check of function pointer types reports every call, so that check is left out
+    # of the one file that makes them.
+    set(options)
+    if("undefined" IN_LIST NADREL_SANITIZERS)
+        list(APPEND options -fno-sanitize=function)
+    endif()
     set_source_files_properties("${JUCE_MODULES_DIR}/juce_dsp/juce_dsp.cpp"
         TARGET_DIRECTORY ${target}
-        PROPERTIES COMPILE_DEFINITIONS "${renamed}")
+        PROPERTIES COMPILE_DEFINITIONS "${renamed}" COMPILE_OPTIONS "${options}")
 endfunction()
