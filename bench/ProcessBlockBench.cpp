@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -94,7 +95,7 @@ struct Instance
         }
     }
 
-    void prepare() { processor.prepareToPlay (rate, block); }
+    void prepare (int maximumBlock = block) { processor.prepareToPlay (rate, maximumBlock); }
 
     void set (const char* id, float plain)
     {
@@ -218,32 +219,41 @@ void BM_ProcessBlock_SilenceNoSidechain (benchmark::State& state)
 }
 BENCHMARK (BM_ProcessBlock_SilenceNoSidechain);
 
-// Hosts split their blocks at automation points and some run tiny buffers: the same 512
-// samples handed over in calls of `hostBlock` samples, for the character given.
+// Hosts split their blocks at automation points, some run tiny buffers, and some prepare for
+// a large block and then call with less: the same audio handed over in calls of `hostBlock`
+// samples after a prepare for `prepared`, for the character given.
 void BM_ProcessBlock_SplitCalls (benchmark::State& state)
 {
     const auto character = static_cast<int> (state.range (0));
     const auto hostBlock = static_cast<int> (state.range (1));
+    const auto span = std::max (block, hostBlock); // samples per iteration
     Instance instance (true);
     instance.set ("reverbCharacter", static_cast<float> (character));
-    instance.prepare();
+    instance.prepare (static_cast<int> (state.range (2)));
     instance.settle();
     instance.warmUp();
+    juce::AudioBuffer<float> audio (instance.io.getNumChannels(), span);
+    int position = 0;
     for (auto _ : state)
     {
-        for (int ch = 0; ch < instance.io.getNumChannels(); ++ch)
-            instance.io.copyFrom (ch, 0, instance.material, ch, instance.position, block);
-        instance.position = (instance.position + block) % instance.material.getNumSamples();
-        for (int start = 0; start < block; start += hostBlock)
+        if (position + span > instance.material.getNumSamples())
+            position = 0;
+        for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+            audio.copyFrom (ch, 0, instance.material, ch, position, span);
+        position += span;
+        for (int start = 0; start < span; start += hostBlock)
         {
-            juce::AudioBuffer<float> part (instance.io.getArrayOfWritePointers(), instance.io.getNumChannels(), start, hostBlock);
+            juce::AudioBuffer<float> part (audio.getArrayOfWritePointers(), audio.getNumChannels(), start, hostBlock);
             instance.processor.processBlock (part, instance.midi);
         }
-        benchmark::DoNotOptimize (instance.io.getReadPointer (0));
+        benchmark::DoNotOptimize (audio.getReadPointer (0));
     }
-    reportAudioRate (state, block, rate);
+    reportAudioRate (state, span, rate);
 }
-BENCHMARK (BM_ProcessBlock_SplitCalls)->ArgNames ({ "character", "hostBlock" })->ArgsProduct ({ { 0, 1, 2, 3, 4, 5 }, { 1, 16, 64 } });
+BENCHMARK (BM_ProcessBlock_SplitCalls)
+    ->ArgNames ({ "character", "hostBlock", "prepared" })
+    ->ArgsProduct ({ { 0, 1, 2, 3, 4, 5 }, { 1, 16, 64 }, { block } })
+    ->ArgsProduct ({ { 0, 2, 5 }, { 64, 256, 4096 }, { 4096 } });
 
 // Denormals: some seconds after the last sound every filter state and reverb tail decays
 // through the subnormal range, where arithmetic without flush-to-zero runs many times

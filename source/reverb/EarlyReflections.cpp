@@ -1,5 +1,6 @@
 #include "reverb/EarlyReflections.h"
 
+#include "reverb/ConvolutionCalls.h"
 #include "reverb/ReverbCharDetail.h"
 
 #include <cmath>
@@ -55,7 +56,7 @@ void EarlyReflections::prepare (double sampleRate, int blockSize)
             convolutions[i].loadImpulseResponse (std::move (copy), slots[i].sampleRate, juce::dsp::Convolution::Stereo::yes,
                                                  juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
         }
-        convolutions[i].prepare ({ sampleRate, static_cast<juce::uint32> (block), 2 });
+        convolutions[i].prepare (ConvolutionCalls::specFor (sampleRate, block));
 
         // The convolution may still be sounding this long after its last non-zero input.
         const auto length = static_cast<double> (slots[i].response.getNumSamples()) * sampleRate / slots[i].sampleRate;
@@ -111,7 +112,10 @@ void EarlyReflections::render (int sizeClass, const juce::AudioBuffer<float>& in
     }
 
     const auto count = static_cast<size_t> (n);
-    juce::dsp::AudioBlock<const float> in (input.getArrayOfReadPointers(), 2, 0, count);
+    const juce::dsp::AudioBlock<const float> in (input.getArrayOfReadPointers(), 2, 0, count);
     juce::dsp::AudioBlock<float> out (work.getArrayOfWritePointers(), 2, 0, count);
-    convolutions[index].process (juce::dsp::ProcessContextNonReplacing<float> (in, out));
+    auto& convolution = convolutions[index];
+    ConvolutionCalls::inPieces (in, out, [&convolution] (const auto& inPiece, auto& outPiece) {
+        convolution.process (juce::dsp::ProcessContextNonReplacing<float> (inPiece, outPiece));
+    });
 }

@@ -1,12 +1,14 @@
 #include "reverb/LongConvolution.h"
 
+#include "reverb/ConvolutionCalls.h"
+
 #include <algorithm>
 
 int LongConvolution::splitFor (int maximumBlockSize) noexcept
 {
     // The framework gives a convolution built for a latency L the latency of the next power
-    // of two of the larger of L and the block size.
-    return juce::nextPowerOfTwo (std::max (maximumBlockSize, shortestSplit));
+    // of two of the larger of L and the block size it was prepared for.
+    return juce::nextPowerOfTwo (std::max (ConvolutionCalls::preparedBlock (maximumBlockSize), shortestSplit));
 }
 
 LongConvolution::LongConvolution()
@@ -69,11 +71,11 @@ void LongConvolution::prepare (double sampleRate, int maximumBlockSize)
 {
     const auto block = std::max (1, maximumBlockSize);
     splitSamples = splitFor (block);
-    const juce::dsp::ProcessSpec spec { sampleRate, static_cast<juce::uint32> (block), 2 };
+    const auto spec = ConvolutionCalls::specFor (sampleRate, block);
     early.prepare (spec);
     late.prepare (spec);
     jassert (late.getLatency() == splitSamples);
-    lateOutput.setSize (2, block);
+    lateOutput.setSize (2, static_cast<int> (spec.maximumBlockSize));
 }
 
 void LongConvolution::reset() noexcept
@@ -84,8 +86,10 @@ void LongConvolution::reset() noexcept
 
 void LongConvolution::process (const juce::dsp::AudioBlock<const float>& input, juce::dsp::AudioBlock<float>& output) noexcept
 {
-    early.process (juce::dsp::ProcessContextNonReplacing<float> (input, output));
-    auto lateBlock = juce::dsp::AudioBlock<float> (lateOutput).getSubBlock (0, output.getNumSamples());
-    late.process (juce::dsp::ProcessContextNonReplacing<float> (input, lateBlock));
-    output += lateBlock;
+    ConvolutionCalls::inPieces (input, output, [this] (const auto& inPiece, auto& outPiece) {
+        early.process (juce::dsp::ProcessContextNonReplacing<float> (inPiece, outPiece));
+        auto lateBlock = juce::dsp::AudioBlock<float> (lateOutput).getSubBlock (0, outPiece.getNumSamples());
+        late.process (juce::dsp::ProcessContextNonReplacing<float> (inPiece, lateBlock));
+        outPiece += lateBlock;
+    });
 }

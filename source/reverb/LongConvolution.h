@@ -19,7 +19,7 @@ public:
     static constexpr int headSize = 256;
     static constexpr int shortestSplit = 8192;
 
-    // The split for a block size: the late convolution's latency, which grows with the block.
+    // The split for a host's largest block: the late convolution's latency.
     static int splitFor (int maximumBlockSize) noexcept;
 
     // A response in two parts at the processing rate, resampled exactly as the framework's
@@ -39,7 +39,8 @@ public:
     void prepare (double sampleRate, int maximumBlockSize);
     void reset() noexcept;
 
-    // Two channels, blocks no longer than the prepared size.
+    // Two channels, blocks no longer than the prepared size (played in pieces of at most
+    // ConvolutionCalls::maxCall samples).
     void process (const juce::dsp::AudioBlock<const float>& input, juce::dsp::AudioBlock<float>& output) noexcept;
 
     int split() const noexcept { return splitSamples; }
