@@ -252,7 +252,7 @@ void BM_ProcessBlock_SplitCalls (benchmark::State& state)
 }
 BENCHMARK (BM_ProcessBlock_SplitCalls)
     ->ArgNames ({ "character", "hostBlock", "prepared" })
-    ->ArgsProduct ({ { 0, 1, 2, 3, 4, 5 }, { 1, 16, 64 }, { block } })
+    ->ArgsProduct ({ { 0, 1, 2, 3, 4, 5 }, { 1, 16, 32, 64 }, { block } })
     ->ArgsProduct ({ { 0, 2, 5 }, { 64, 256, 4096 }, { 4096 } });
 
 // Denormals: some seconds after the last sound every filter state and reverb tail decays

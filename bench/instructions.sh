@@ -9,7 +9,7 @@ build="${1:-$root/build}"
 filter="${2:-BM_ProcessBlock|BM_VelvetBuild/}"
 
 cmake --build "$build" --target nadrel-bench >/dev/null
-bench="$build/bench/nadrel-bench"
+bench="${NADREL_BENCH:-$build/bench/nadrel-bench}" # or another build of it, to compare
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 

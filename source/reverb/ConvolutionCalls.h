@@ -6,13 +6,14 @@
 
 // The framework's zero-latency convolution transforms a whole block of the size it was
 // prepared for on every call, however few samples the call brings: prepared for a host's
-// 4096-sample maximum, a 64-sample call paid for two 8192-point transforms per channel.
-// Our convolutions are prepared for calls of at most `maxCall` samples and fed in pieces of
-// that size, which costs the same as one large call (the transform per sample grows with its
-// size) and keeps short calls cheap whatever the host prepared for.
+// 4096-sample maximum, a 64-sample call paid for two 8192-point transforms per channel, and
+// even at 512 a host running 16-sample buffers paid for 1024-point ones. Our convolutions are
+// prepared for calls of at most `maxCall` samples and fed in pieces of that size: a 512-sample
+// block then costs about 6 % more instructions, while 16- to 64-sample buffers cost half of
+// what they did or less.
 namespace ConvolutionCalls
 {
-inline constexpr int maxCall = 512;
+inline constexpr int maxCall = 64;
 
 // The block size our convolutions are prepared for when the host's largest block is given.
 inline int preparedBlock (int maximumBlockSize) noexcept { return std::clamp (maximumBlockSize, 1, maxCall); }
