@@ -255,6 +255,50 @@ BENCHMARK (BM_ProcessBlock_SplitCalls)
     ->ArgsProduct ({ { 0, 1, 2, 3, 4, 5 }, { 1, 16, 32, 64 }, { block } })
     ->ArgsProduct ({ { 0, 2, 5 }, { 64, 256, 4096 }, { 4096 } });
 
+// A host's callback has to finish within its buffer's time, so what counts at small buffers is
+// the worst call, not the average: convolution partitions that are transformed all at once
+// every so many samples show up here as spikes. One Nimbus Hall (size 100 %) at the buffer
+// given, ten seconds of audio per iteration; reports the worst and the mean call in µs and the
+// worst call as a share of the buffer's time.
+void BM_ProcessBlock_WorstCall (benchmark::State& state)
+{
+    const auto hostBlock = static_cast<int> (state.range (0));
+    Instance instance (true);
+    instance.set ("reverbCharacter", 5.0f);
+    instance.set ("reverbType", 2.0f);
+    instance.set ("reverbSize", 100.0f);
+    instance.prepare (hostBlock);
+    instance.settle();
+    instance.warmUp();
+    const auto calls = static_cast<int> (10.0 * rate) / hostBlock;
+    juce::AudioBuffer<float> audio (instance.io.getNumChannels(), hostBlock);
+    int position = 0;
+    double worst = 0.0, total = 0.0;
+    long long count = 0;
+    for (auto _ : state)
+    {
+        for (int c = 0; c < calls; ++c)
+        {
+            if (position + hostBlock > instance.material.getNumSamples())
+                position = 0;
+            for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+                audio.copyFrom (ch, 0, instance.material, ch, position, hostBlock);
+            position += hostBlock;
+            const auto start = std::chrono::steady_clock::now();
+            instance.processor.processBlock (audio, instance.midi);
+            const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+            worst = std::max (worst, seconds);
+            total += seconds;
+            ++count;
+        }
+        benchmark::DoNotOptimize (audio.getReadPointer (0));
+    }
+    state.counters["worst_call_us"] = worst * 1.0e6;
+    state.counters["mean_call_us"] = total / static_cast<double> (std::max (1LL, count)) * 1.0e6;
+    state.counters["worst_share_of_buffer"] = worst / (hostBlock / rate);
+}
+BENCHMARK (BM_ProcessBlock_WorstCall)->ArgName ("hostBlock")->Arg (64)->Arg (256)->Arg (1024)->Unit (benchmark::kMillisecond)->Iterations (3);
+
 // Denormals: some seconds after the last sound every filter state and reverb tail decays
 // through the subnormal range, where arithmetic without flush-to-zero runs many times
 // slower. These two run the same character on noise, and on ten seconds of silence after a
