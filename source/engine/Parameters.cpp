@@ -9,7 +9,7 @@ using K = Kind;
 using M = Mapping;
 
 // clang-format off
-const std::array<Spec, numParameters> specs { {
+const std::array<Definition, numParameters> definitions { {
     { "depth",           "Depth",            K::floating,   0.0f,   100.0f, 0.1f,  M::linear,        62.0f, U::percent,        1, nullptr },
     { "attack",          "Attack",           K::floating,   1.0f,   200.0f, 0.01f, M::logarithmic,   12.0f, U::milliseconds,   1, nullptr },
     { "release",         "Release",          K::floating,  20.0f,  2000.0f, 0.01f, M::logarithmic,  280.0f, U::milliseconds,   1, nullptr },
@@ -34,15 +34,15 @@ const std::array<Spec, numParameters> specs { {
 
 int indexOf (juce::StringRef id)
 {
-    for (size_t i = 0; i < specs.size(); ++i)
-        if (id == juce::StringRef (specs[i].id))
+    for (size_t i = 0; i < definitions.size(); ++i)
+        if (id == juce::StringRef (definitions[i].id))
             return static_cast<int> (i);
     return -1;
 }
 
-juce::StringArray choiceNames (const Spec& spec)
+juce::StringArray choiceNames (const Definition& definition)
 {
-    return spec.choices == nullptr ? juce::StringArray {} : juce::StringArray::fromTokens (spec.choices, "|", {});
+    return definition.choices == nullptr ? juce::StringArray {} : juce::StringArray::fromTokens (definition.choices, "|", {});
 }
 
 juce::NormalisableRange<float> logarithmicRange (float start, float end, float snapInterval)
@@ -85,11 +85,11 @@ namespace
             });
     }
 
-    juce::NormalisableRange<float> rangeFor (const Spec& spec)
+    juce::NormalisableRange<float> rangeFor (const Definition& definition)
     {
-        if (spec.mapping == Mapping::logarithmic)
-            return logarithmicRange (spec.minimum, spec.maximum, spec.step);
-        return { spec.minimum, spec.maximum, spec.step, 1.0f };
+        if (definition.mapping == Mapping::logarithmic)
+            return logarithmicRange (definition.minimum, definition.maximum, definition.step);
+        return { definition.minimum, definition.maximum, definition.step, 1.0f };
     }
 } // namespace
 
@@ -103,25 +103,25 @@ juce::AudioProcessorValueTreeState::ParameterLayout create()
 
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
 
-    for (const auto& spec : specs)
+    for (const auto& definition : definitions)
     {
-        const juce::ParameterID id { spec.id, spec.versionHint };
+        const juce::ParameterID id { definition.id, definition.versionHint };
 
-        switch (spec.kind)
+        switch (definition.kind)
         {
             case Kind::floating:
                 layout.add (std::make_unique<juce::AudioParameterFloat> (
-                    id, spec.name, rangeFor (spec), spec.defaultValue,
-                    attributes[static_cast<size_t> (spec.unit)]));
+                    id, definition.name, rangeFor (definition), definition.defaultValue,
+                    attributes[static_cast<size_t> (definition.unit)]));
                 break;
 
             case Kind::choice:
                 layout.add (std::make_unique<juce::AudioParameterChoice> (
-                    id, spec.name, choiceNames (spec), static_cast<int> (spec.defaultValue)));
+                    id, definition.name, choiceNames (definition), static_cast<int> (definition.defaultValue)));
                 break;
 
             case Kind::boolean:
-                layout.add (std::make_unique<juce::AudioParameterBool> (id, spec.name, spec.defaultValue > 0.5f));
+                layout.add (std::make_unique<juce::AudioParameterBool> (id, definition.name, definition.defaultValue > 0.5f));
                 break;
         }
     }

@@ -23,7 +23,7 @@ enum class Mapping
     logarithmic
 };
 
-struct Spec
+struct Definition
 {
     const char* id;
     const char* name;
@@ -41,12 +41,12 @@ struct Spec
 inline constexpr int numParameters = 19;
 
 // Layout order, which is also the processor's parameter order.
-extern const std::array<Spec, numParameters> specs;
+extern const std::array<Definition, numParameters> definitions;
 
 // Index of an ID in the table, or -1.
 int indexOf (juce::StringRef id);
 
-juce::StringArray choiceNames (const Spec& spec);
+juce::StringArray choiceNames (const Definition& definition);
 
 // The three-function range used by the logarithmic parameters: s · (e / s)^p.
 juce::NormalisableRange<float> logarithmicRange (float start, float end, float snapInterval);

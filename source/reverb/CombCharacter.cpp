@@ -119,7 +119,7 @@ void CombCharacter::updateCoefficients()
     static constexpr std::array<float, 3> roomScale { 0.55f, 0.8f, 1.15f };
 
     const auto cls = static_cast<size_t> (ReverbCharDetail::clampSizeClass (sizeClass));
-    const auto& s = ReverbCharDetail::spec[cls];
+    const auto& s = ReverbCharDetail::tuning[cls];
     const auto z = glides.size.value();
     const auto fs = static_cast<float> (sampleRate);
 

@@ -18,7 +18,7 @@ inline constexpr int maxCall = 64;
 // The block size our convolutions are prepared for when the host's largest block is given.
 inline int preparedBlock (int maximumBlockSize) noexcept { return std::clamp (maximumBlockSize, 1, maxCall); }
 
-inline juce::dsp::ProcessSpec specFor (double sampleRate, int maximumBlockSize) noexcept
+inline juce::dsp::ProcessSpec setupFor (double sampleRate, int maximumBlockSize) noexcept
 {
     return { sampleRate, static_cast<juce::uint32> (preparedBlock (maximumBlockSize)), 2 };
 }

@@ -56,7 +56,7 @@ void EarlyReflections::prepare (double sampleRate, int blockSize)
             convolutions[i].loadImpulseResponse (std::move (copy), slots[i].sampleRate, juce::dsp::Convolution::Stereo::yes,
                                                  juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
         }
-        convolutions[i].prepare (ConvolutionCalls::specFor (sampleRate, block));
+        convolutions[i].prepare (ConvolutionCalls::setupFor (sampleRate, block));
 
         // The convolution may still be sounding this long after its last non-zero input.
         const auto length = static_cast<double> (slots[i].response.getNumSamples()) * sampleRate / slots[i].sampleRate;

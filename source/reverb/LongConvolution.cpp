@@ -71,11 +71,11 @@ void LongConvolution::prepare (double sampleRate, int maximumBlockSize)
 {
     const auto block = std::max (1, maximumBlockSize);
     splitSamples = splitFor (block);
-    const auto spec = ConvolutionCalls::specFor (sampleRate, block);
-    early.prepare (spec);
-    late.prepare (spec);
+    const auto setup = ConvolutionCalls::setupFor (sampleRate, block);
+    early.prepare (setup);
+    late.prepare (setup);
     jassert (late.getLatency() == splitSamples);
-    lateOutput.setSize (2, static_cast<int> (spec.maximumBlockSize));
+    lateOutput.setSize (2, static_cast<int> (setup.maximumBlockSize));
 }
 
 void LongConvolution::reset() noexcept

@@ -110,7 +110,7 @@ void NadrelReverb::setParameters (int sizeClass, float size, float dampingHz) no
 
 float NadrelReverb::effectiveDecayTime (float size) const noexcept
 {
-    return spec[static_cast<size_t> (core.applied)].decayTimeMultiplier * ReverbCharDetail::decayTime (core.row(), size);
+    return tuning[static_cast<size_t> (core.applied)].decayTimeMultiplier * ReverbCharDetail::decayTime (core.row(), size);
 }
 
 float NadrelReverb::tankLengthFactor (float size) const noexcept
@@ -124,7 +124,7 @@ float NadrelReverb::tankLengthFactor (float size) const noexcept
 void NadrelReverb::updateCoefficients() noexcept
 {
     const auto& row = core.row();
-    const auto& own = spec[static_cast<size_t> (core.applied)];
+    const auto& own = tuning[static_cast<size_t> (core.applied)];
     const auto rate = static_cast<float> (core.sampleRate);
     const auto z = core.smoothing.size;
     const auto decaySeconds = effectiveDecayTime (z);

@@ -14,15 +14,15 @@
 class NadrelReverb
 {
 public:
-    // The Halo-only tuning; the rest of each row is the shared ReverbCharDetail::spec.
-    struct SizeClassSpec
+    // The Halo-only tuning; the rest of each row is the shared ReverbCharDetail::tuning.
+    struct SizeClassTuning
     {
         float decayTimeMultiplier;
         float tailGain;
         float outputTrim;
     };
 
-    static constexpr std::array<SizeClassSpec, 3> spec { {
+    static constexpr std::array<SizeClassTuning, 3> tuning { {
         { 0.509f, 1.037f, 1.0f },
         { 0.649f, 1.853f, 0.86f },
         { 0.616f, 4.351f, 0.601f },

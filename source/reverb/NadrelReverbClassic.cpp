@@ -185,7 +185,7 @@ void NadrelReverbClassic::setParameters (int sizeClass, float size, float dampin
 void NadrelReverbClassic::updateCoefficients() noexcept
 {
     const auto& row = core.row();
-    const auto& own = spec[static_cast<size_t> (core.applied)];
+    const auto& own = tuning[static_cast<size_t> (core.applied)];
     const auto z = core.smoothing.size;
 
     const auto decaySeconds = ReverbCharDetail::decayTime (row, z);
@@ -306,7 +306,7 @@ void NadrelReverbClassic::stepLineByLine (float lineLength, float depth, float s
 void NadrelReverbClassic::processChunk (float* left, float* right, int n) noexcept
 {
     const auto& row = core.row();
-    const auto& own = spec[static_cast<size_t> (core.applied)];
+    const auto& own = tuning[static_cast<size_t> (core.applied)];
     const auto earlyGain = row.makeUpGain * row.earlyReflectionGain;
     const auto earlyDelaySamples = ReverbCharDetail::roundedSamples (row.earlyDelayMs, core.sampleRate);
     const auto depth = static_cast<float> (own.modulationDepthMs * core.sampleRate / 1000.0);

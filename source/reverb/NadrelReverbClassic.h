@@ -15,8 +15,8 @@ class NadrelReverbClassic
 public:
     static constexpr int numLines = 8;
 
-    // The Classic-only tuning; the rest of each row is the shared ReverbCharDetail::spec.
-    struct SizeClassSpec
+    // The Classic-only tuning; the rest of each row is the shared ReverbCharDetail::tuning.
+    struct SizeClassTuning
     {
         float baseLineMs;
         std::array<float, 4> inputAllpassMs;
@@ -24,7 +24,7 @@ public:
         float modulationDepthMs;
     };
 
-    static constexpr std::array<SizeClassSpec, 3> spec { {
+    static constexpr std::array<SizeClassTuning, 3> tuning { {
         { 13.0f, { 1.1f, 1.7f, 2.9f, 3.7f }, 0.6f, 0.08f },
         { 20.0f, { 1.9f, 3.1f, 4.7f, 6.9f }, 0.65f, 0.15f },
         { 31.0f, { 3.3f, 4.9f, 7.3f, 10.9f }, 0.7f, 0.28f },

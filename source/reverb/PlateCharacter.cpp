@@ -142,7 +142,7 @@ void PlateCharacter::reset()
 void PlateCharacter::updateCoefficients()
 {
     const auto cls = static_cast<size_t> (ReverbCharDetail::clampSizeClass (sizeClass));
-    const auto& s = ReverbCharDetail::spec[cls];
+    const auto& s = ReverbCharDetail::tuning[cls];
     const auto& t = tunings[static_cast<size_t> (variant - 1)];
     const auto z = glides.size.value();
     const auto fs = static_cast<float> (sampleRate);

@@ -5,7 +5,7 @@
 
 namespace ReverbCharDetail
 {
-float decayTime (const SizeClassSpec& s, float z) noexcept
+float decayTime (const SizeClassTuning& s, float z) noexcept
 {
     return s.decayAtSize0 * std::pow (s.decayAtSize1 / s.decayAtSize0, z);
 }

@@ -106,7 +106,7 @@ private:
     CombCharacter cumulusCombs;
     VelvetCharacter velvet;
     int nimbusSizeClass = 0;
-    float nimbusLowCutHz = ReverbCharDetail::spec[0].lowCutHz;
+    float nimbusLowCutHz = ReverbCharDetail::tuning[0].lowCutHz;
 
     double sampleRate = 48000.0;
     int blockSize = 1;

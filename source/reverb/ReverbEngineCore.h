@@ -22,7 +22,7 @@ struct ReverbEngineCore
     ReverbInputStage input;
     EarlyReflections early;
 
-    const ReverbCharDetail::SizeClassSpec& row() const noexcept { return ReverbCharDetail::row (applied); }
+    const ReverbCharDetail::SizeClassTuning& row() const noexcept { return ReverbCharDetail::row (applied); }
 
     void setParameters (int sizeClass, float size, float newDampingHz) noexcept
     {

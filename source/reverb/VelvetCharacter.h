@@ -94,7 +94,7 @@ private:
 
     // Two cascaded one-pole high-pass stages per channel keep rumble out of the tail.
     std::array<OnePole, 4> lowCutFilters;
-    float lowCutHz = ReverbCharDetail::spec[0].lowCutHz;
+    float lowCutHz = ReverbCharDetail::tuning[0].lowCutHz;
 
     // Hand-over between the builder and the audio thread. The builder writes `pending` (the
     // response at the processing rate, in the convolution's two parts) only while `ready` is

@@ -195,19 +195,19 @@ TEST_F (RealtimeSafety, AutomationSweepsOfEveryParameter)
     h.set ("carve", 50.0f);
     audio.processSamples (4800, 128);
 
-    for (const auto& spec : ParamLayout::specs)
+    for (const auto& definition : ParamLayout::definitions)
     {
-        auto* parameter = h.processor.parameters.getParameter (spec.id);
+        auto* parameter = h.processor.parameters.getParameter (definition.id);
         const auto before = parameter->getValue();
         for (int step = 0; step <= 80; ++step)
         {
             const auto v = static_cast<float> (step <= 40 ? step : 80 - step) / 40.0f;
-            h.setNormalised (spec.id, v);
+            h.setNormalised (definition.id, v);
             audio.process (128);
         }
-        h.setNormalised (spec.id, before);
-        ASSERT_TRUE (audio.processUntilSettled (128)) << spec.id;
-        expectClean (audio, std::string ("sweep of ") + spec.id);
+        h.setNormalised (definition.id, before);
+        ASSERT_TRUE (audio.processUntilSettled (128)) << definition.id;
+        expectClean (audio, std::string ("sweep of ") + definition.id);
     }
 }
 

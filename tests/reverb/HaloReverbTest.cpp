@@ -29,7 +29,7 @@ TEST (HaloReverb, TankAtReferenceSizeAndGrowingWithSize)
             auto engine = haloAt (sampleRate, sizeClass, 0.45f);
             const auto expected = sampleRate / PlateTank::referenceRate * PlateTank::tankScale[static_cast<size_t> (sizeClass)];
             EXPECT_NEAR (engine->tankLengthFactor(), expected, 1.0e-6 * expected) << sampleRate << " " << sizeClass;
-            const auto& row = NadrelReverb::spec[static_cast<size_t> (sizeClass)];
+            const auto& row = NadrelReverb::tuning[static_cast<size_t> (sizeClass)];
             EXPECT_FLOAT_EQ (engine->targetOutputGain(), row.tailGain * row.outputTrim);
 
             auto small = haloAt (sampleRate, sizeClass, 0.0f);
@@ -90,7 +90,7 @@ TEST (HaloReverb, MeasuredDecayFollowsMultiplierTimesTable)
     for (const auto& c : { Case { 1, 1.0f }, Case { 2, 0.45f }, Case { 2, 1.0f } })
     {
         auto engine = makeEngine<NadrelReverb> (c.sizeClass, c.size, 20000.0f);
-        const auto expected = static_cast<double> (NadrelReverb::spec[static_cast<size_t> (c.sizeClass)].decayTimeMultiplier
+        const auto expected = static_cast<double> (NadrelReverb::tuning[static_cast<size_t> (c.sizeClass)].decayTimeMultiplier
                                                    * ReverbCharDetail::decayTime (ReverbCharDetail::row (c.sizeClass), c.size));
         EXPECT_NEAR (expected, engine->effectiveDecayTime (c.size), 1.0e-6);
         const auto response = impulseResponse (static_cast<int> (rate * (1.5 * expected + 1.0)), processWith (*engine));

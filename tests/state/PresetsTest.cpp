@@ -291,8 +291,8 @@ TEST_F (Presets, FactorySnapshotsFollowTheTable)
         {
             const auto index = ParamLayout::indexOf (id);
             ASSERT_GE (index, 0) << preset.name << " " << id;
-            const auto& spec = ParamLayout::specs[static_cast<size_t> (index)];
-            EXPECT_TRUE (value >= spec.minimum && value <= spec.maximum) << preset.name << " " << id;
+            const auto& definition = ParamLayout::definitions[static_cast<size_t> (index)];
+            EXPECT_TRUE (value >= definition.minimum && value <= definition.maximum) << preset.name << " " << id;
         }
 
     const auto vocal = state.factorySnapshot (1);

@@ -115,8 +115,8 @@ TEST_F (StateChunk, RestoreBringsBackValuesAndBookkeeping)
     processor.parameters.state.getOrCreateChildWithName (StateIds::uiId, nullptr).setProperty (StateIds::advancedId, true, nullptr);
 
     restore (other, chunkOf (processor));
-    for (const auto& spec : ParamLayout::specs)
-        EXPECT_FLOAT_EQ (otherPlain (spec.id), plain (spec.id)) << spec.id;
+    for (const auto& definition : ParamLayout::definitions)
+        EXPECT_FLOAT_EQ (otherPlain (definition.id), plain (definition.id)) << definition.id;
     EXPECT_EQ (otherState.getPresetName(), "Far Away");
     EXPECT_TRUE (otherState.isPresetModified());
     EXPECT_EQ (otherState.getActiveSlot(), 1);

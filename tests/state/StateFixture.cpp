@@ -50,8 +50,8 @@ bool ChangeMessages::sent()
 std::vector<const char*> snapshotIds()
 {
     std::vector<const char*> ids;
-    for (const auto& spec : ParamLayout::specs)
-        if (juce::String (spec.id) != ParamId::bypass && juce::String (spec.id) != ParamId::listen)
-            ids.push_back (spec.id);
+    for (const auto& definition : ParamLayout::definitions)
+        if (juce::String (definition.id) != ParamId::bypass && juce::String (definition.id) != ParamId::listen)
+            ids.push_back (definition.id);
     return ids;
 }

@@ -10,14 +10,14 @@ namespace
     const juce::StringArray onWords { "on", "true", "yes", "1" };
     const juce::StringArray offWords { "off", "false", "no", "0" };
 
-    juce::String rangeText (const ParamLayout::Spec& spec)
+    juce::String rangeText (const ParamLayout::Definition& definition)
     {
-        switch (spec.kind)
+        switch (definition.kind)
         {
             case ParamLayout::Kind::floating:
-                return Format::value (spec.unit, spec.minimum) + " to " + Format::value (spec.unit, spec.maximum);
+                return Format::value (definition.unit, definition.minimum) + " to " + Format::value (definition.unit, definition.maximum);
             case ParamLayout::Kind::choice:
-                return ParamLayout::choiceNames (spec).joinIntoString ("|");
+                return ParamLayout::choiceNames (definition).joinIntoString ("|");
             case ParamLayout::Kind::boolean:
                 return "off|on";
         }
@@ -27,37 +27,37 @@ namespace
     juce::String knownIds()
     {
         juce::StringArray ids;
-        for (const auto& spec : ParamLayout::specs)
-            ids.add (spec.id);
+        for (const auto& definition : ParamLayout::definitions)
+            ids.add (definition.id);
         return ids.joinIntoString (", ");
     }
 
     // The normalised value for the text, or an error message.
-    juce::String normalisedFor (const ParamLayout::Spec& spec, juce::RangedAudioParameter& parameter,
+    juce::String normalisedFor (const ParamLayout::Definition& definition, juce::RangedAudioParameter& parameter,
                                 const juce::String& text, float& normalised)
     {
         const auto trimmed = text.trim();
 
-        switch (spec.kind)
+        switch (definition.kind)
         {
             case ParamLayout::Kind::floating:
             {
                 float v = 0.0f;
-                if (! Format::parse (spec.unit, trimmed, v))
-                    return "cannot read \"" + text + "\" as " + spec.name + "; give a number in "
-                           + Format::unitLabel (spec.unit) + " from " + rangeText (spec);
+                if (! Format::parse (definition.unit, trimmed, v))
+                    return "cannot read \"" + text + "\" as " + definition.name + "; give a number in "
+                           + Format::unitLabel (definition.unit) + " from " + rangeText (definition);
                 normalised = parameter.getValueForText (trimmed);
                 return {};
             }
 
             case ParamLayout::Kind::choice:
             {
-                const auto names = ParamLayout::choiceNames (spec);
+                const auto names = ParamLayout::choiceNames (definition);
                 auto index = names.indexOf (trimmed, true);
                 if (index < 0 && trimmed.containsOnly ("0123456789") && trimmed.isNotEmpty())
                     index = trimmed.getIntValue() < names.size() ? trimmed.getIntValue() : -1;
                 if (index < 0)
-                    return "\"" + text + "\" is not a choice of " + spec.name + "; accepted: " + names.joinIntoString (", ");
+                    return "\"" + text + "\" is not a choice of " + definition.name + "; accepted: " + names.joinIntoString (", ");
                 normalised = parameter.convertTo0to1 (static_cast<float> (index));
                 return {};
             }
@@ -70,7 +70,7 @@ namespace
                 else if (offWords.contains (word))
                     normalised = 0.0f;
                 else
-                    return "\"" + text + "\" is not a value of " + spec.name + "; accepted: on, off";
+                    return "\"" + text + "\" is not a value of " + definition.name + "; accepted: on, off";
                 return {};
             }
         }
@@ -85,9 +85,9 @@ juce::String set (juce::AudioProcessorValueTreeState& state, const juce::String&
     if (index < 0 || parameter == nullptr)
         return "unknown parameter \"" + id + "\"; known IDs: " + knownIds();
 
-    const auto& spec = ParamLayout::specs[static_cast<size_t> (index)];
+    const auto& definition = ParamLayout::definitions[static_cast<size_t> (index)];
     float normalised = 0.0f;
-    if (auto error = normalisedFor (spec, *parameter, text, normalised); error.isNotEmpty())
+    if (auto error = normalisedFor (definition, *parameter, text, normalised); error.isNotEmpty())
         return error;
 
     parameter->beginChangeGesture();
@@ -99,17 +99,17 @@ juce::String set (juce::AudioProcessorValueTreeState& state, const juce::String&
 juce::StringArray describeAll (juce::AudioProcessorValueTreeState& state)
 {
     juce::StringArray lines;
-    for (const auto& spec : ParamLayout::specs)
+    for (const auto& definition : ParamLayout::definitions)
     {
-        auto* parameter = state.getParameter (spec.id);
+        auto* parameter = state.getParameter (definition.id);
         const auto defaultText = parameter->getText (parameter->getDefaultValue(), 64);
         juce::String defaultPlain;
-        if (spec.kind == ParamLayout::Kind::floating)
-            defaultPlain = juce::String (spec.defaultValue);
+        if (definition.kind == ParamLayout::Kind::floating)
+            defaultPlain = juce::String (definition.defaultValue);
         else
             defaultPlain = defaultText;
 
-        lines.add (juce::StringArray { spec.id, spec.name, rangeText (spec), defaultPlain, defaultText }.joinIntoString ("\t"));
+        lines.add (juce::StringArray { definition.id, definition.name, rangeText (definition), defaultPlain, defaultText }.joinIntoString ("\t"));
     }
     return lines;
 }
