@@ -7,21 +7,21 @@
 // small terms of an interpolator are flushed, it gains a little at high frequencies. Cutting
 // values 600 dB down (far below hearing, far above the denormal range) lets a tail end in
 // true silence.
-inline float flushTiny (float x) noexcept
-{
-    return std::abs (x) < 1.0e-30f ? 0.0f : x;
-}
-
-// The same threshold for states that have died away: a filter state or delay line holding
-// nothing above it has rung out, and setting it to 0 changes nothing anyone can hear (or any
-// sample above the float rounding of a real signal). Once everything in a chain is 0 and its
-// input is 0 too, it stays 0 and need not run.
 inline bool isTiny (float x) noexcept
 {
     return std::abs (x) < 1.0e-30f;
 }
 
-// Sets a state that has died away to exactly 0; true when it is 0 now.
+inline float flushTiny (float x) noexcept
+{
+    return isTiny (x) ? 0.0f : x;
+}
+
+// The same threshold for states that have died away: a filter state or delay line holding
+// nothing above it has rung out, and setting it to 0 changes nothing anyone can hear (or any
+// sample above the float rounding of a real signal). Once everything in a chain is 0 and its
+// input is 0 too, it stays 0 and need not run. settleTiny sets a state that has died away to
+// exactly 0 and says whether it is 0 now.
 inline bool settleTiny (float& state) noexcept
 {
     if (isTiny (state))

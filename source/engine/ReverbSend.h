@@ -53,9 +53,8 @@ public:
     }
 
     // Silence: true when the send has been closed for the pre-delay's whole length, so the line
-    // holds only zeros and a track at no
-    // distance sends exactly nothing and leaves the send as it is (the line's positions move,
-    // but over zeros only).
+    // holds only zeros, and a track at no distance sends exactly nothing and leaves the send as
+    // it is (the line's positions move, but over zeros only).
     bool isAtRest() const noexcept
     {
         return closedSamples > preDelayLine.getMaximumDelayInSamples() + 2 && ! levelSmoother.isSmoothing();

@@ -1,5 +1,6 @@
 #include "reverb/EarlyReflections.h"
 
+#include "dsp/FlushTiny.h"
 #include "reverb/ConvolutionCalls.h"
 #include "reverb/ReverbCharDetail.h"
 
@@ -8,18 +9,6 @@
 namespace
 {
 size_t slotIndex (int sizeClass) noexcept { return static_cast<size_t> (ReverbCharDetail::clampSizeClass (sizeClass)); }
-
-bool isSilent (const juce::AudioBuffer<float>& input, int n) noexcept
-{
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        const auto* samples = input.getReadPointer (ch);
-        for (int i = 0; i < n; ++i)
-            if (samples[i] != 0.0f)
-                return false;
-    }
-    return true;
-}
 } // namespace
 
 EarlyReflections::EarlyReflections()
@@ -90,7 +79,7 @@ void EarlyReflections::render (int sizeClass, const juce::AudioBuffer<float>& in
     if (! active || n <= 0)
         return;
 
-    if (! isSilent (input, n))
+    if (! isSilent (input.getReadPointer (0), n) || ! isSilent (input.getReadPointer (1), n))
     {
         if (holdsOldInput)
             convolutions[index].reset();
