@@ -1,5 +1,7 @@
 #include "state/PresetFiles.h"
 
+#include "engine/NumberText.h"
+
 #include "state/StateIds.h"
 #include "state/StrictXml.h"
 
@@ -68,7 +70,7 @@ std::optional<std::vector<StoredValue>> read (const juce::File& file)
     for (auto* child : root->getChildIterator())
         if (child->getTagName().equalsIgnoreCase (StateIds::paramTag.toString()))
             values.push_back ({ child->getStringAttribute (StateIds::idId),
-                                child->getDoubleAttribute (StateIds::valueId, 0.0) });
+                                NumberText::toDouble (child->getStringAttribute (StateIds::valueId, "0")) });
     return values;
 }
 

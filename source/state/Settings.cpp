@@ -1,5 +1,7 @@
 #include "state/Settings.h"
 
+#include "engine/NumberText.h"
+
 #include <array>
 #include <cmath>
 
@@ -41,7 +43,7 @@ std::unique_ptr<juce::PropertiesFile> open()
 double windowScale (const juce::PropertySet& settings)
 {
     static constexpr std::array<double, 5> offered { 0.75, 1.0, 1.25, 1.5, 2.0 };
-    const auto stored = settings.getDoubleValue (scaleKey, defaultScale);
+    const auto stored = settings.containsKey (scaleKey) ? NumberText::toDouble (settings.getValue (scaleKey)) : defaultScale;
     for (auto scale : offered)
         if (std::abs (stored - scale) <= 0.01)
             return scale;

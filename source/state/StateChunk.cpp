@@ -1,5 +1,7 @@
 #include "state/StateChunk.h"
 
+#include "engine/NumberText.h"
+
 #include "state/StateIds.h"
 #include "state/StrictXml.h"
 
@@ -33,12 +35,20 @@ namespace
         return StrictXml::parseUtf8 (text, length);
     }
 
+    // Values are read here, not by the framework: its reader overflows on texts with a long
+    // exponent. A value written with an exponent is stored back as the number it reads as.
     void dropNonFiniteValues (juce::ValueTree& state)
     {
         for (auto node : state)
-            if (node.hasType (parameterNodeType) && node.hasProperty (parameterValueId)
-                && ! std::isfinite (static_cast<double> (node.getProperty (parameterValueId))))
-                node.removeProperty (parameterValueId, nullptr);
+            if (node.hasType (parameterNodeType) && node.hasProperty (parameterValueId))
+            {
+                const auto& stored = node.getProperty (parameterValueId);
+                const auto value = NumberText::toDouble (stored);
+                if (! std::isfinite (value))
+                    node.removeProperty (parameterValueId, nullptr);
+                else if (stored.isString() && stored.toString().containsAnyOf ("eE"))
+                    node.setProperty (parameterValueId, value, nullptr);
+            }
     }
 } // namespace
 

@@ -95,10 +95,10 @@ ParsedOptions parseRenderOptions (const juce::StringArray& args)
         }
         else if (arg == "--block")
         {
-            if (! needValue (value) || ! value.containsOnly ("0123456789") || value.isEmpty())
+            if (! needValue (value) || ! value.containsOnly ("0123456789") || value.isEmpty() || value.length() > 6)
                 return fail ("--block needs a whole number of samples from 1 to 65536");
             o.blockSize = value.getIntValue();
-            if (o.blockSize < 1 || o.blockSize > 65536 || value.length() > 6)
+            if (o.blockSize < 1 || o.blockSize > 65536)
                 return fail ("--block needs a whole number of samples from 1 to 65536");
         }
         else if (arg == "--tail")
