@@ -19,8 +19,12 @@ struct RepaintCounter : juce::CachedComponentImage
 {
     int count = 0;
     void paint (juce::Graphics&) override {}
-    bool invalidateAll() override { return ++count, false; }
-    bool invalidate (const juce::Rectangle<int>&) override { return ++count, false; }
+    bool invalidateAll() override
+    {
+        ++count;
+        return false; // nothing further to repaint without a window
+    }
+    bool invalidate (const juce::Rectangle<int>&) override { return invalidateAll(); }
     void releaseResources() override {}
 };
 
@@ -188,6 +192,13 @@ TEST_F (SmallWidgets, DropdownCutsLongTextAtTheArrowWithoutEllipsis)
         for (int y = 2; y < 11; ++y)
             lit += image.getPixelAt (x, y).getGreen() > 0x80 ? 1 : 0;
     EXPECT_GT (lit, 4);
+
+    // the editor hands the box its text every few frames; only a difference repaints it
+    auto& repaints = countRepaints (box);
+    box.setText ("MMMMMMMMMMMMMMMMMMMMMMMMMMMM", C::cyan, C::lineSubtle);
+    EXPECT_EQ (repaints.count, 0);
+    box.setText ("MMMMMMMMMMMMMMMMMMMMMMMMMMMM", C::cyan, C::cyan);
+    EXPECT_EQ (repaints.count, 1);
 }
 
 TEST_F (SmallWidgets, BypassTogglesWithoutUndoAndRunsItsChangeActionOnEveryChange)
