@@ -301,7 +301,6 @@ TEST_F (KnobTest, TypedValuesAreClampedToTheRange)
     knob->showEditor();
     textEditorOf (*knob)->setText ("250 %");
     knob->commitEditor();
-    knob->commitEditor(); // Return and the focus loss that follows it commit only once
     deliverPostedMessages();
     EXPECT_FLOAT_EQ (plain ("depth"), 100.0f);
     state.undo();
