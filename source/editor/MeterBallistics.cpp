@@ -21,6 +21,5 @@ void MeterBallistics::update (float peak, double now)
         peakTime = now;
     }
 
-    if (peak >= 1.0f)
-        clip = true;
+    clippedNow = peak >= 1.0f;
 }

@@ -93,7 +93,7 @@ TEST (EditorFocusBand, EdgesStayOneDisplayedStepApart)
     EXPECT_EQ (FocusBand::snapToDisplay (9995.0f), 10000.0f);
 }
 
-TEST (EditorMeters, RiseAtOnceFallTwentyDbPerPointThreeSecondsHoldPeaksAndLatchClips)
+TEST (EditorMeters, RiseAtOnceFallTwentyDbPerPointThreeSecondsHoldPeaksAndSeeClips)
 {
     MeterBallistics m;
     m.update (0.5f, 10.0); // first frame: no fall at all
@@ -112,11 +112,11 @@ TEST (EditorMeters, RiseAtOnceFallTwentyDbPerPointThreeSecondsHoldPeaksAndLatchC
     EXPECT_NEAR (m.peakDb, -40.0f, 0.01f);
 
     m.update (0.999f, 11.52);
-    EXPECT_FALSE (m.clip);
+    EXPECT_FALSE (m.clippedNow);
     m.update (1.0f, 11.53);
-    EXPECT_TRUE (m.clip);
+    EXPECT_TRUE (m.clippedNow);
     m.update (0.0f, 11.54);
-    EXPECT_TRUE (m.clip) << "the clip mark latches";
+    EXPECT_FALSE (m.clippedNow);
     EXPECT_EQ (MeterBallistics {}.levelDb, -100.0f);
 }
 } // namespace

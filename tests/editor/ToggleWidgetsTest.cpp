@@ -5,19 +5,11 @@
 #include "editor/widgets/ListenButton.h"
 #include "state/StateFixture.h"
 #include "support/UiEvents.h"
+#include "support/WidgetImage.h"
 
 namespace
 {
 namespace C = Tokens::Colour;
-
-juce::Image render (juce::Component& component)
-{
-    juce::Image image (juce::Image::RGB, component.getWidth(), component.getHeight(), true);
-    juce::Graphics g (image);
-    g.fillAll (C::bgPanel);
-    component.paintEntireComponent (g, false);
-    return image;
-}
 
 class ToggleWidgets : public StateFixture
 {
@@ -71,27 +63,27 @@ TEST_F (ToggleWidgets, ClickActsOnReleaseInsideOnlyAndRecordsOneUndoStep)
 TEST_F (ToggleWidgets, ChipShowsItsStateInCyanOrGrey)
 {
     set ("autoGain", 0.0f);
-    auto off = render (chip);
+    auto off = renderWidget (chip);
     const auto right = chip.getWidth() - 5; // between the label's end and the outline
     EXPECT_EQ (off.getPixelAt (45, 0), C::lineStrong); // outline, top edge
     EXPECT_EQ (off.getPixelAt (14, 12), C::bgPanel);   // hollow dot
 
     set ("autoGain", 1.0f);
-    auto on = render (chip);
+    auto on = renderWidget (chip);
     EXPECT_EQ (on.getPixelAt (45, 0), C::cyan);
     EXPECT_EQ (on.getPixelAt (14, 12), C::cyan); // filled dot
 
     UiEvents::hover (chip, { 40, 12 });
-    EXPECT_EQ (render (chip).getPixelAt (right, 12), C::bgHover);
+    EXPECT_EQ (renderWidget (chip).getPixelAt (right, 12), C::bgHover);
     UiEvents::leave (chip);
-    EXPECT_EQ (render (chip).getPixelAt (right, 12), C::bgPanel);
+    EXPECT_EQ (renderWidget (chip).getPixelAt (right, 12), C::bgPanel);
 }
 
 TEST_F (ToggleWidgets, ListenButtonOutlineFollowsTheParameterFromTheHost)
 {
     set ("listen", 0.0f);
-    EXPECT_EQ (render (listen).getPixelAt (35, 0), C::lineSubtle);
+    EXPECT_EQ (renderWidget (listen).getPixelAt (35, 0), C::lineSubtle);
     set ("listen", 1.0f);
-    EXPECT_EQ (render (listen).getPixelAt (35, 0), C::cyan);
+    EXPECT_EQ (renderWidget (listen).getPixelAt (35, 0), C::cyan);
 }
 } // namespace

@@ -6,6 +6,7 @@
 #include "editor/look/Placement.h"
 #include "editor/look/TextDrawing.h"
 #include "editor/look/Tokens.h"
+#include "editor/widgets/ControlDrawing.h"
 #include "editor/widgets/ParameterGestures.h"
 #include "state/StateManager.h"
 
@@ -30,16 +31,9 @@ void ListenButton::paint (juce::Graphics& g)
     const auto colour = on ? C::cyan : C::textSecondary;
 
     if (isHovered())
-    {
-        g.setColour (C::bgHover);
-        g.fillRoundedRectangle (0.0f, 0.0f, w, h, 2.0f);
-    }
-    g.setColour (on ? C::cyan : C::lineSubtle);
-    g.drawRoundedRectangle (0.5f, 0.5f, w - 1.0f, h - 1.0f, 2.0f, 1.0f);
-
-    g.setColour (colour);
-    g.strokePath (Icons::headphones(), juce::PathStrokeType (1.3f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded),
-                  juce::AffineTransform::translation (8.0f, h / 2.0f - 6.0f));
+        fillHover (g, *this);
+    drawOutline (g, *this, on ? C::cyan : C::lineSubtle);
+    strokeIcon (g, Icons::headphones(), colour, { 8.0f, h / 2.0f - 6.0f }, 1.3f);
 
     drawText (g, "LISTEN", Fonts::bold (10.0f, 0.06f), colour, { 25.0f, 0.0f, w - 25.0f, h }, juce::Justification::centredLeft);
 
