@@ -66,7 +66,7 @@ NadrelEditor::NadrelEditor (NadrelProcessor& p)
       autoGainChip (p.parameters, p.stateManager, "autoGain", "AUTO GAIN", EditorTexts::autoGain),
       inputMeter ("IN"),
       outputMeter ("OUT"),
-      advancedLink ("ADVANCED", 11.0f, C::textSecondary, false, nullptr)
+      advancedLink ("ADVANCED", 11.0f, C::textSecondary, Widgets::TextLink::Style::plain)
 {
     setLookAndFeel (&lookAndFeel);
     content.setLookAndFeel (&lookAndFeel);
@@ -88,14 +88,16 @@ NadrelEditor::NadrelEditor (NadrelProcessor& p)
     inputMeter.setTooltip (EditorTexts::meters);
     outputMeter.setTooltip (EditorTexts::meters);
     advancedLink.setTooltip (EditorTexts::advanced);
+    thresholdKnob.setLockedValueProvider ([this] { return processor.autoThresholdDb.load(); });
+    outputKnob.setLockedValueProvider ([this] { return processor.autoGainDb.load(); });
 
     prevPreset.onClick = [this] { stepPreset (-1); };
     nextPreset.onClick = [this] { stepPreset (+1); };
     presetBox.onClick = [this] { showPresetMenu(); };
     undoButton.onClick = [this] { state.undo(); };
-    undoButton.isEnabledNow = [this] { return ! state.getUndoStack().empty(); };
+    undoButton.enabledWhen = [this] { return ! state.getUndoStack().empty(); };
     redoButton.onClick = [this] { state.redo(); };
-    redoButton.isEnabledNow = [this] { return ! state.getRedoStack().empty(); };
+    redoButton.enabledWhen = [this] { return ! state.getRedoStack().empty(); };
     bypassButton.onChange = [this] { layout(); };
     menuButton.onClick = [this] { showMainMenu(); };
     advancedLink.onClick = [this] { state.setAdvancedOpen (! state.isAdvancedOpen()); };
@@ -194,8 +196,15 @@ void NadrelEditor::tick (double now)
 {
     graph.update (now);
 
-    for (auto [meter, reading] : { std::pair { &inputMeter, &processor.inputPeak }, std::pair { &outputMeter, &processor.outputPeak } })
-        meter->update (Readings::take (*reading, 0.0f), now);
+    const std::tuple<Widgets::Meter*, MeterBallistics*, std::atomic<float>*> meters[] = {
+        { &inputMeter, &inputBallistics, &processor.inputPeak },
+        { &outputMeter, &outputBallistics, &processor.outputPeak },
+    };
+    for (auto [meter, ballistics, reading] : meters)
+    {
+        ballistics->update (Readings::take (*reading, 0.0f), now);
+        meter->setReading (ballistics->levelDb, ballistics->peakDb, ballistics->clippedNow);
+    }
 
     applyLocks();
 
@@ -232,7 +241,7 @@ void NadrelEditor::updateFromState()
                                                                  &sizeKnob, &preDelayKnob, &dampingKnob })
             c->setVisible (open);
 
-        advancedLink.setColour (open ? C::cyan : C::textSecondary);
+        advancedLink.setLinkColour (open ? C::cyan : C::textSecondary);
         advancedLink.setIcon (open ? &Icons::caretUp() : &Icons::caretDown());
         advancedLink.repaint();
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/MeterBallistics.h"
 #include "editor/graph/Graph.h"
 #include "editor/look/NadrelLookAndFeel.h"
 #include "editor/widgets/ABSwitch.h"
@@ -104,6 +105,7 @@ private:
     Widgets::Knob amountKnob, sizeKnob, preDelayKnob, dampingKnob, mixKnob, outputKnob;
     Widgets::Chip autoGainChip;
     Widgets::Meter inputMeter, outputMeter;
+    MeterBallistics inputBallistics, outputBallistics;
     Widgets::TextLink advancedLink;
     std::unique_ptr<juce::Drawable> logo;
     float dividerX = 0.0f;

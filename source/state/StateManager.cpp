@@ -193,6 +193,12 @@ bool StateManager::isAdvancedOpen() const
     return static_cast<bool> (uiNode().getProperty (StateIds::advancedId, false));
 }
 
+void StateManager::setAdvancedOpen (bool open)
+{
+    uiNodeForWriting().setProperty (StateIds::advancedId, open, nullptr);
+    sendChangeMessage();
+}
+
 void StateManager::setPresetReference (const juce::String& name, const Snapshot& snapshot)
 {
     uiNodeForWriting().setProperty (StateIds::presetNameId, name, nullptr);

@@ -53,6 +53,8 @@ public:
     bool isUserPreset() const;
     int getActiveSlot() const;
     bool isAdvancedOpen() const;
+    // The editor's advanced panel is part of the instance's state but not of the sound: no undo.
+    void setAdvancedOpen (bool open);
     void setPresetReference (const juce::String& name, const Snapshot& snapshot);
     bool isPresetModified() const;
 
