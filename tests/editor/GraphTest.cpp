@@ -155,14 +155,15 @@ protected:
     static constexpr int distanceRow = 31 + 100;
     static constexpr int fillRow = 31 + 90; // between the divider and the distance curve
 
-    juce::Image render()
+    static juce::Image render (Graph& shown)
     {
-        juce::Image image (juce::Image::RGB, graph.getWidth(), graph.getHeight(), true);
+        juce::Image image (juce::Image::RGB, shown.getWidth(), shown.getHeight(), true);
         juce::Graphics g (image);
         g.fillAll (C::bgPanel);
-        graph.paintEntireComponent (g, false);
+        shown.paintEntireComponent (g, false);
         return image;
     }
+    juce::Image render() { return render (graph); }
 
     // One second of steady readings: the curves reach a quarter of the way in from the right.
     void play (bool sidechain = true)
@@ -178,16 +179,6 @@ protected:
             for (int x = area.getX(); x < area.getRight(); ++x)
                 n += image.getPixelAt (x, y) == colour ? 1 : 0;
         return n;
-    }
-
-    static juce::Point<int> firstPixel (const juce::Image& image, juce::Colour colour, juce::Rectangle<int> area)
-    {
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
-                if (image.getPixelAt (x, y) == colour)
-                    return { x, y };
-        ADD_FAILURE() << "no pixel of that colour in the area";
-        return area.getPosition();
     }
 
     static void expectNear (juce::Colour actual, juce::Colour expected, int tolerance, const char* what)
@@ -244,23 +235,61 @@ TEST_F (GraphPixels, WithoutSidechainTheNoticeInAmberReplacesTheCurves)
     EXPECT_EQ (image.getPixelAt (380, fillRow), C::bgDisplay) << "no fill either";
 }
 
-TEST_F (GraphPixels, BypassedCurvesAreDimmedToAQuarter)
+TEST_F (GraphPixels, BypassedPlotIsDimmedToAQuarter)
 {
-    play();
-    const auto live = render();
-    set ("bypass", 1.0f);
-    graph.update (51.1);
-    const auto dimmed = render();
-
-    const auto frontLabel = firstPixel (live, C::textSecondary, { 5, 31 + 60, 40, 10 });
-    for (auto [x, y] : { std::pair { 380, levelRow }, { 380, distanceRow }, { 400, fillRow }, { frontLabel.x, frontLabel.y } })
+    set ("thresholdAuto", 0.0f); // the AUTO label shows only while live
+    Graph bypassedGraph { processor, state };
+    bypassedGraph.setBounds (graph.getBounds());
+    for (int frame = 0; frame <= 60; ++frame) // the same readings at the same moments
     {
-        const auto full = live.getPixelAt (x, y);
-        ASSERT_NE (full, C::bgDisplay) << x << ", " << y;
-        const auto quarter = juce::Colour::fromRGB ((juce::uint8) (full.getRed() / 4), (juce::uint8) (full.getGreen() / 4),
-                                                    (juce::uint8) (full.getBlue() / 4));
-        expectNear (dimmed.getPixelAt (x, y), quarter, 2, "a quarter of the live colour over black");
+        set ("bypass", 0.0f);
+        tick (50.0 + frame / 60.0, levelDb, distance);
+        set ("bypass", 1.0f);
+        processor.sidechainLevelDb.store (levelDb);
+        processor.duckPeak.store (distance);
+        bypassedGraph.update (50.0 + frame / 60.0);
     }
-    EXPECT_GT (count (dimmed, C::textPrimary, { 0, 82, 420, 15 }), 40) << "BYPASSED in white";
+    const auto live = render (graph);
+    const auto dimmed = render (bypassedGraph);
+
+    // Curves, fill, divider and threshold show a quarter of their live colour over the display's
+    // black, pixel for pixel, as if the plot were drawn at a quarter of its opacity. Text is
+    // left out of the exact comparison: JUCE's glyph edges blend differently for dark and
+    // bright colours. The notice is drawn on top.
+    const juce::Range<int> noticeRows { 82, 122 };
+    const juce::Rectangle<int> curves { 60, 31, 359, 110 }; // right of FRONT and BACK, above the time labels
+    int lit = 0, wrong = 0;
+    juce::Point<int> firstWrong;
+    for (int y = curves.getY(); y < curves.getBottom(); ++y)
+        for (int x = curves.getX(); x < curves.getRight(); ++x)
+        {
+            if (noticeRows.contains (y))
+                continue;
+            const auto full = live.getPixelAt (x, y);
+            const auto seen = dimmed.getPixelAt (x, y);
+            lit += full != C::bgDisplay ? 1 : 0;
+            const auto off = [] (juce::uint8 quarterOf, juce::uint8 actual) { return std::abs (quarterOf / 4.0f - actual) > 1.5f; };
+            if (off (full.getRed(), seen.getRed()) || off (full.getGreen(), seen.getGreen()) || off (full.getBlue(), seen.getBlue()))
+                if (wrong++ == 0)
+                    firstWrong = { x, y };
+        }
+    EXPECT_GT (lit, 1500) << "the live plot has curves, fill and threshold to dim";
+    EXPECT_EQ (wrong, 0) << "first at " << firstWrong.toString();
+
+    // the labels are there, dimmed
+    const juce::Rectangle<int> labels[] = { { 5, 31 + 60, 40, 12 }, { 5, 31 + 114, 40, 12 }, { 7, 31 + 148, 30, 12 } };
+    for (const auto& area : labels)
+    {
+        int brightestLive = 0, brightestDimmed = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                brightestLive = std::max (brightestLive, (int) live.getPixelAt (x, y).getRed());
+                brightestDimmed = std::max (brightestDimmed, (int) dimmed.getPixelAt (x, y).getRed());
+            }
+        EXPECT_GT (brightestLive, 0xb0) << area.toString();
+        EXPECT_NEAR (brightestDimmed, brightestLive / 4, 8) << area.toString(); // about a quarter
+    }
+    EXPECT_GT (count (dimmed, C::textPrimary, { 0, noticeRows.getStart(), 420, 15 }), 40) << "BYPASSED in white";
 }
 } // namespace

@@ -45,6 +45,18 @@ const juce::Path& dashesAtRowZero()
 // Readings are finite in practice; a NaN would otherwise stick in the smoothing for good.
 float finiteOr (float value, float fallback) { return std::isfinite (value) ? value : fallback; }
 
+// The bypassed plot is shown at a quarter of its opacity. It lies on the display's black, so
+// that is the same, pixel for pixel, as drawing it with every colour's red, green and blue
+// scaled by the opacity and its alpha kept; it spares an offscreen layer, an image the size of
+// the plot made afresh on every frame (over a millisecond at 200 %).
+constexpr float bypassedOpacity = 0.25f;
+
+juce::Colour faded (juce::Colour colour, float opacity)
+{
+    const auto scale = [opacity] (juce::uint8 value) { return (juce::uint8) juce::roundToInt (value * opacity); };
+    return juce::Colour (scale (colour.getRed()), scale (colour.getGreen()), scale (colour.getBlue()), colour.getAlpha());
+}
+
 float approach (float current, float reading, float fall)
 {
     return reading >= current ? reading : current + (reading - current) * fall;
@@ -137,28 +149,19 @@ void Graph::paint (juce::Graphics& g)
         juce::Graphics::ScopedSaveState plot (g);
         g.reduceClipRegion (plotArea);
         g.setOrigin (plotArea.getPosition());
-        if (mode == normal)
-        {
-            paintGraph (g);
-        }
-        else if (mode == bypassed)
-        {
-            g.beginTransparencyLayer (0.25f);
-            paintGraph (g);
-            g.endTransparencyLayer();
-        }
+        if (mode == noSidechain)
+            paintTimeLabels (g, 1.0f);
         else
-        {
-            paintTimeLabels (g);
-        }
+            paintGraph (g, mode == bypassed ? bypassedOpacity : 1.0f);
     }
 
     paintNotice (g);
 }
 
-void Graph::paintGraph (juce::Graphics& g)
+void Graph::paintGraph (juce::Graphics& g, float opacity)
 {
-    g.setColour (C::cyan.withAlpha ((juce::uint8) 0x4c));
+    jassert (C::bgDisplay == juce::Colours::black); // what faded() relies on
+    g.setColour (faded (C::cyan.withAlpha ((juce::uint8) 0x4c), opacity));
     g.fillPath (dashesAtRowZero(), juce::AffineTransform::translation (0.0f, S::thresholdY (threshold)));
 
     levelPath.clear();
@@ -193,37 +196,44 @@ void Graph::paintGraph (juce::Graphics& g)
     const juce::PathStrokeType distanceStroke (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
     if (drawn)
     {
-        g.setColour (C::cyan);
-        g.strokePath (levelPath, levelStroke);
+        g.setColour (faded (C::cyan, opacity));
+        stroke (g, levelPath, levelStroke);
         fillPath.lineTo (lastX, S::frontY);
         fillPath.closeSubPath();
-        g.setColour (C::magenta.withAlpha ((juce::uint8) 0x24));
+        g.setColour (faded (C::magenta.withAlpha ((juce::uint8) 0x24), opacity));
         g.fillPath (fillPath);
     }
 
-    g.setColour (C::textSecondary.withAlpha ((juce::uint8) 0x8c));
+    g.setColour (faded (C::textSecondary.withAlpha ((juce::uint8) 0x8c), opacity));
     g.fillRect (0.0f, S::frontY - 0.5f, S::plotWidth, 1.0f);
 
     if (drawn)
     {
-        g.setColour (C::magenta);
-        g.strokePath (distancePath, distanceStroke);
+        g.setColour (faded (C::magenta, opacity));
+        stroke (g, distancePath, distanceStroke);
     }
 
     static const juce::String front ("FRONT"), back ("BACK");
     g.setFont (Fonts::bold (10.0f, 0.06f));
-    g.setColour (C::textSecondary);
+    g.setColour (faded (C::textSecondary, opacity));
     g.drawSingleLineText (front, 4, 70);
-    g.setColour (C::magenta);
+    g.setColour (faded (C::magenta, opacity));
     g.drawSingleLineText (back, 4, 124);
-    paintTimeLabels (g);
+    paintTimeLabels (g, opacity);
 }
 
-void Graph::paintTimeLabels (juce::Graphics& g) const
+// As Graphics::strokePath, but into a path kept from frame to frame.
+void Graph::stroke (juce::Graphics& g, const juce::Path& path, const juce::PathStrokeType& type)
+{
+    type.createStrokedPath (outline, path, {}, g.getInternalContext().getPhysicalPixelScaleFactor());
+    g.fillPath (outline);
+}
+
+void Graph::paintTimeLabels (juce::Graphics& g, float opacity) const
 {
     static const juce::String oldest = Format::minus + "4 s", newest ("now");
     g.setFont (Fonts::text (10.0f));
-    g.setColour (C::textSecondary);
+    g.setColour (faded (C::textSecondary, opacity));
     g.drawSingleLineText (oldest, 6, 157);
     g.drawSingleLineText (newest, 412, 157, juce::Justification::right);
 }

@@ -55,8 +55,10 @@ public:
     const AutoLabel& autoLabelComponent() const noexcept { return autoLabel; }
 
 private:
-    void paintGraph (juce::Graphics& g);
-    void paintTimeLabels (juce::Graphics& g) const;
+    // The plot at full opacity, or dimmed while bypassed.
+    void paintGraph (juce::Graphics& g, float opacity);
+    void paintTimeLabels (juce::Graphics& g, float opacity) const;
+    void stroke (juce::Graphics& g, const juce::Path& path, const juce::PathStrokeType& type);
     void paintNotice (juce::Graphics& g) const;
 
     NadrelProcessor& processor;
@@ -78,7 +80,7 @@ private:
     const std::atomic<float>& bypassValue;
 
     // Reused by every paint, so drawing the curves does not reallocate their storage.
-    juce::Path levelPath, distancePath, fillPath;
+    juce::Path levelPath, distancePath, fillPath, outline;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Graph)
 };
