@@ -46,9 +46,10 @@ const juce::Path& dashesAtRowZero()
 float finiteOr (float value, float fallback) { return std::isfinite (value) ? value : fallback; }
 
 // The bypassed plot is shown at a quarter of its opacity. It lies on the display's black, so
-// that is the same, pixel for pixel, as drawing it with every colour's red, green and blue
-// scaled by the opacity and its alpha kept; it spares an offscreen layer, an image the size of
-// the plot made afresh on every frame (over a millisecond at 200 %).
+// drawing it with every colour's red, green and blue scaled by the opacity (alpha kept) gives
+// the pixels a transparency layer would, without the layer's offscreen image, which would be
+// made and cleared on every frame. (Only text edges differ slightly: JUCE blends glyph edges a
+// little differently in dark colours.)
 constexpr float bypassedOpacity = 0.25f;
 
 juce::Colour faded (juce::Colour colour, float opacity)
