@@ -4,9 +4,25 @@
 
 #include <linux/capability.h>
 
-// Makes a folder unwritable for the calling thread while the object lives: its write
-// permission goes, and so, for root (as in CI containers), does the capability that lets
-// root write anywhere. Both come back afterwards.
+// Takes from the calling thread, while the object lives, the capabilities that let root read,
+// write and delete any file whatever its permissions (CI runs as root), so that permissions
+// apply as they would to a user.
+class WithoutRootOverride
+{
+public:
+    WithoutRootOverride();
+    ~WithoutRootOverride();
+
+private:
+    __user_cap_header_struct header {};
+    __user_cap_data_struct capabilities[2] {};
+    bool lowered = false;
+
+    JUCE_DECLARE_NON_COPYABLE (WithoutRootOverride)
+};
+
+// Makes a folder unwritable for the calling thread while the object lives; its write
+// permission comes back afterwards.
 class ReadOnlyFolder
 {
 public:
@@ -15,9 +31,7 @@ public:
 
 private:
     juce::File folder;
-    __user_cap_header_struct header {};
-    __user_cap_data_struct capabilities[2] {};
-    bool capabilitiesLowered = false;
+    WithoutRootOverride withoutOverride;
 
     JUCE_DECLARE_NON_COPYABLE (ReadOnlyFolder)
 };
