@@ -22,6 +22,7 @@ protected:
             GTEST_SKIP() << "needs a display";
         editor = std::make_unique<juce::Component> ("editor");
         editor->setBounds (100, 100, 720, 452);
+        editor->setLookAndFeel (&lookAndFeel);
         editor->addToDesktop (0);
         editor->setVisible (true);
     }
@@ -29,6 +30,8 @@ protected:
     void TearDown() override
     {
         slot.reset();
+        if (editor != nullptr)
+            editor->setLookAndFeel (nullptr);
         editor.reset();
         deliverPendingMessages();
     }
@@ -89,6 +92,7 @@ TEST_F (OnDisplay, PresetNameDialogHandsOverTheNameOnlyOnSave)
         EXPECT_EQ (buttonList(), "Save 1 Return|Cancel 0 Escape");
         ASSERT_NE (window.getTextEditor (PresetNameDialog::nameField), nullptr);
         EXPECT_EQ (window.getTextEditorContents (PresetNameDialog::nameField), "Mine");
+        EXPECT_TRUE (window.getTextEditor (PresetNameDialog::nameField)->hasKeyboardFocus (false)) << "typing goes into the name";
 
         if (c.typed != nullptr)
             window.getTextEditor (PresetNameDialog::nameField)->setText (c.typed);
@@ -143,7 +147,14 @@ TEST_F (OnDisplay, AnEditorClosedWithADialogOrAMenuOpenHearsNothing)
     std::vector<int> results;
     Menus::showAsync ({ Menus::Entry::item (1, "One") }, *anchor, 100, [&] (int result) { results.push_back (result); });
     deliverPendingMessages();
-    EXPECT_NE (juce::PopupMenu::dismissAllActiveMenus(), false) << "the menu was open";
+    auto& desktop = juce::Desktop::getInstance();
+    juce::Component* menuWindow = nullptr;
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (desktop.getComponent (i) != editor.get() && desktop.getComponent (i) != slot->current())
+            menuWindow = desktop.getComponent (i);
+    ASSERT_NE (menuWindow, nullptr) << "the menu is open";
+    EXPECT_EQ (&menuWindow->getLookAndFeel(), &lookAndFeel) << "drawn in the editor's look";
+    EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
     deliverPendingMessages();
     EXPECT_EQ (results, std::vector<int> { 0 }) << "a dismissal reaches a living editor";
 
@@ -152,6 +163,7 @@ TEST_F (OnDisplay, AnEditorClosedWithADialogOrAMenuOpenHearsNothing)
     // The editor goes, as hosts close editors: its dialog first, then its components.
     slot.reset();
     anchor.reset();
+    editor->setLookAndFeel (nullptr);
     editor.reset();
     juce::PopupMenu::dismissAllActiveMenus();
     deliverPendingMessages();

@@ -57,7 +57,10 @@ juce::PopupMenu toPopupMenu (const Menu& menu)
 void showAsync (const Menu& menu, juce::Component& anchor, int minimumWidth, std::function<void (int)> onResult)
 {
     const auto options = juce::PopupMenu::Options().withTargetComponent (&anchor).withMinimumWidth (minimumWidth);
-    toPopupMenu (menu).showMenuAsync (options, [safeAnchor = juce::Component::SafePointer<juce::Component> (&anchor),
+    // A menu window takes no look from the component it is attached to.
+    auto popup = toPopupMenu (menu);
+    popup.setLookAndFeel (&anchor.getLookAndFeel());
+    popup.showMenuAsync (options, [safeAnchor = juce::Component::SafePointer<juce::Component> (&anchor),
                                                 onResult = std::move (onResult)] (int result) {
         if (safeAnchor != nullptr && onResult)
             onResult (result);

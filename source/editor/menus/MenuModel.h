@@ -31,8 +31,8 @@ using Menu = std::vector<Entry>;
 
 juce::PopupMenu toPopupMenu (const Menu& menu);
 
-// Shows the menu below the anchor, at least minimumWidth wide (in the anchor's own units: the
-// menu is scaled like the anchor), without a nested event loop. The result (0 when the menu is
+// Shows the menu below the anchor in the anchor's look-and-feel, at least minimumWidth wide (in
+// the anchor's own units: the menu is scaled like the anchor), without a nested event loop. The result (0 when the menu is
 // dismissed) reaches onResult only while the anchor still exists, so a window closed with a
 // menu open never hears from it.
 void showAsync (const Menu& menu, juce::Component& anchor, int minimumWidth, std::function<void (int)> onResult);

@@ -23,5 +23,9 @@ void show (DialogSlot& slot, juce::Component& editor, const juce::String& title,
            std::function<void (const juce::String&)> onName)
 {
     slot.show (create (title, initialName, &editor), onResult (std::move (onName)));
+    // Typing goes straight into the name (the window would give the focus to its first button).
+    if (auto* window = slot.current())
+        if (auto* field = window->getTextEditor (nameField))
+            field->grabKeyboardFocus();
 }
 } // namespace PresetNameDialog
