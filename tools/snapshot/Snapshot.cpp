@@ -15,8 +15,25 @@
 #include <memory>
 #include <optional>
 
+// JUCE's own step of its message loop (juce_events): delivers one pending message, or returns
+// false when none is waiting.
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
 namespace
 {
+// Delivers what components left for the message loop (JUCE's tree view lays out its rows
+// asynchronously, for one), as a host's loop would before the window is first drawn. The
+// loop itself never runs, so no timer that is not yet due can fire.
+void deliverPendingMessages()
+{
+    for (int i = 0; i < 10000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
+    {
+    }
+}
+
 SnapshotResult failure (int code, const juce::String& message)
 {
     SnapshotResult r;
@@ -93,6 +110,7 @@ SnapshotResult drawEditor (NadrelProcessor& processor, const SnapshotOptions& op
     if (! play (processor, playback, options.playSeconds, *editor))
         return failure (1, "the reverb did not settle before playing");
 
+    deliverPendingMessages();
     SnapshotResult result;
     result.image = drawComponent (*editor, followsScale ? 1.0 : options.scale);
     return result;
@@ -123,6 +141,7 @@ SnapshotResult drawWidgets (NadrelProcessor& processor, const SnapshotOptions& o
         if (! play (processor, playback, options.playSeconds, *control))
             return failure (1, "the reverb did not settle before playing");
 
+        deliverPendingMessages();
         drawn.push_back ({ row->name, drawComponent (*control, options.scale, Tokens::Colour::bgPanel), control->getLocalBounds() });
         control->setLookAndFeel (nullptr);
     }
