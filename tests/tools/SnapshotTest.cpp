@@ -9,6 +9,7 @@
 #include "state/StateIds.h"
 #include "support/AudioFiles.h"
 #include "support/ScopedHome.h"
+#include "support/ToolRun.h"
 
 #include <gtest/gtest.h>
 
@@ -19,23 +20,11 @@ namespace
 {
 namespace C = Tokens::Colour;
 
-struct Run
-{
-    int status;
-    juce::String output;
-};
-
 // Runs the built tool as a user would, in the test's home.
-Run runSnapshot (const juce::StringArray& args)
+ToolRun runSnapshot (juce::StringArray args)
 {
-    juce::ChildProcess child;
-    juce::StringArray command { NADREL_SNAPSHOT_EXECUTABLE };
-    command.addArray (args);
-    if (! child.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return { -1, "could not start" };
-    auto text = child.readAllProcessOutput();
-    child.waitForProcessToFinish (60000);
-    return { static_cast<int> (child.getExitCode()), text };
+    args.insert (0, NADREL_SNAPSHOT_EXECUTABLE);
+    return runTool (args);
 }
 
 juce::Image loadPng (const juce::File& file)
@@ -119,6 +108,26 @@ TEST (SnapshotTool, EditorPictureHasTheWindowSizeAtEveryScale)
         EXPECT_EQ (image.getWidth(), juce::roundToInt (design.getWidth() * c.factor)) << c.scale;
         EXPECT_EQ (image.getHeight(), juce::roundToInt (design.getHeight() * c.factor)) << c.scale << (c.advanced ? " advanced" : "");
     }
+}
+
+TEST (SnapshotTool, LeavesTheUsersSettingsAloneAndIgnoresThem)
+{
+    ScopedHome home; // the tool inherits this HOME, as it would inherit the user's
+    const auto settings = home.settingsFile();
+    ASSERT_TRUE (settings.getParentDirectory().createDirectory());
+    const juce::String stored = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"scale\" val=\"2.0\"/>\n</PROPERTIES>\n";
+    ASSERT_TRUE (settings.replaceWithText (stored, false, false, "\n"));
+    const auto filesBefore = home.home.folder.findChildFiles (juce::File::findFilesAndDirectories, true).size();
+
+    ScratchFolder dir;
+    const auto out = dir / "editor.png";
+    const auto run = runSnapshot ({ out.getFullPathName(), "--scale", "0.75" });
+    ASSERT_EQ (run.status, 0) << run.output;
+
+    EXPECT_EQ (settings.loadFileAsString(), stored);
+    EXPECT_EQ (home.home.folder.findChildFiles (juce::File::findFilesAndDirectories, true).size(), filesBefore);
+    const auto design = designBounds (false);
+    EXPECT_EQ (loadPng (out).getWidth(), juce::roundToInt (design.getWidth() * 0.75));
 }
 
 TEST (SnapshotTool, WidgetDrawsTheNamedControlInItsStateOnAPanel)
@@ -209,6 +218,7 @@ public:
         bool operator== (const Frame& o) const { return now == o.now && duck == o.duck && input == o.input && sidechainActive == o.sidechainActive; }
     };
 
+    void stopOwnClock() override {}
     void tick (double now) override
     {
         frames.push_back ({ now, Readings::take (processor.duckPeak, 0.0f), Readings::take (processor.inputPeak, 0.0f),
@@ -295,13 +305,10 @@ TEST (DisplaySnapshot, SameBytesWithAndWithoutADisplay)
         withoutDisplay.insert (0, hidden.getFullPathName());
         ASSERT_EQ (runSnapshot (withDisplay).status, 0);
 
-        juce::ChildProcess child;
-        juce::StringArray command { "/usr/bin/env", "-u", "DISPLAY", NADREL_SNAPSHOT_EXECUTABLE };
-        command.addArray (withoutDisplay);
-        ASSERT_TRUE (child.start (command));
-        child.readAllProcessOutput();
-        ASSERT_TRUE (child.waitForProcessToFinish (60000));
-        ASSERT_EQ (child.getExitCode(), 0u);
+        juce::StringArray headless { "/usr/bin/env", "-u", "DISPLAY", NADREL_SNAPSHOT_EXECUTABLE };
+        headless.addArray (withoutDisplay);
+        const auto run = runTool (headless);
+        ASSERT_EQ (run.status, 0) << run.output;
 
         juce::MemoryBlock a, b;
         ASSERT_TRUE (shown.loadFileAsData (a) && hidden.loadFileAsData (b));

@@ -65,11 +65,14 @@ void resetParameters (NadrelProcessor& processor)
         parameter->setValueNotifyingHost (parameter->getDefaultValue());
 }
 
-// Plays the material (if asked), refreshing the view on audio time when it refreshes itself.
+// Plays the material (if asked), refreshing the view on audio time when it refreshes itself;
+// a view with a timer of its own that cannot take another clock is frozen instead.
 bool play (NadrelProcessor& processor, const DemoPlayback* playback, double seconds, juce::Component& view)
 {
     auto* tickable = dynamic_cast<Tickable*> (&view);
-    if (auto* timer = dynamic_cast<juce::Timer*> (&view))
+    if (tickable != nullptr)
+        tickable->stopOwnClock();
+    else if (auto* timer = dynamic_cast<juce::Timer*> (&view))
         timer->stopTimer();
 
     auto frame = [tickable] (double now) {

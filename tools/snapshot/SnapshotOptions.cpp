@@ -17,6 +17,22 @@ juce::String offeredScales()
     return texts.joinIntoString (", ");
 }
 
+// The controls' names, a few to a line, indented under the options' descriptions.
+juce::String controlNames()
+{
+    juce::String text, line;
+    for (const auto& name : WidgetTable::names())
+    {
+        if (line.isNotEmpty() && line.length() + name.length() > 56)
+        {
+            text << "                        " << line.trimEnd() << "\n";
+            line.clear();
+        }
+        line << name << ", ";
+    }
+    return text + "                        " + line.dropLastCharacters (2) + "\n";
+}
+
 // A plain decimal number, all of the text (no sign, no exponent, no units).
 bool readNumber (const juce::String& text, double& value)
 {
@@ -49,10 +65,8 @@ juce::String snapshotUsage()
              "  --no-sidechain        play (and show) the plug-in with its sidechain bus disabled\n"
              "  --widget NAME         draw one control on a small panel instead of the editor;\n"
              "                        --widget gallery draws every control with its name. Controls:\n"
-             "                        "
-           + WidgetTable::names().joinIntoString (", ")
-           + "\n"
-             "  -h, --help            print this help and exit\n"
+           + controlNames()
+           + "  -h, --help            print this help and exit\n"
              "\n"
              "Exit status: 0 success, 1 the PNG could not be written, 2 a bad command line.\n";
 }
