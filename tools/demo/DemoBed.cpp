@@ -23,6 +23,10 @@ namespace
     {
         // Am – F – C – G, one bar each, as soft sawtooth pads with a slight stereo detune.
         const int chords[4][3] = { { 57, 60, 64 }, { 53, 57, 60 }, { 48, 52, 55 }, { 55, 59, 62 } };
+        double chordHz[4][3];
+        for (int c = 0; c < 4; ++c)
+            for (int n = 0; n < 3; ++n)
+                chordHz[c][n] = midiToHz (chords[c][n]);
         const auto barSeconds = 4.0 * 60.0 / bpm;
         for (int ch = 0; ch < 2; ++ch)
         {
@@ -35,9 +39,9 @@ namespace
                 const auto inBar = t - bar * barSeconds;
                 const auto env = std::min (1.0, inBar / 0.15) * std::min (1.0, (barSeconds - inBar) / 0.05);
                 double v = 0.0;
-                for (int note : chords[bar % 4])
+                for (double hz : chordHz[bar % 4])
                     for (int h = 1; h <= 6; ++h)
-                        v += std::sin (juce::MathConstants<double>::twoPi * midiToHz (note) * detune * h * t) / (h * h);
+                        v += std::sin (juce::MathConstants<double>::twoPi * hz * detune * h * t) / (h * h);
                 out[i] += static_cast<float> (0.06 * env * v);
             }
         }
