@@ -25,8 +25,9 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 namespace
 {
 // Delivers what components left for the message loop (JUCE's tree view lays out its rows
-// asynchronously, for one), as a host's loop would before the window is first drawn. The
-// loop itself never runs, so no timer that is not yet due can fire.
+// asynchronously, for one), as a host's loop would before the window is first drawn. A timer
+// that happens to be due fires too: by then the views that refresh themselves have handed
+// their clock over (see play), so nothing drawn depends on it.
 void deliverPendingMessages()
 {
     for (int i = 0; i < 10000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
@@ -101,7 +102,8 @@ SnapshotResult drawEditor (NadrelProcessor& processor, const SnapshotOptions& op
     if (options.scale != 1.0)
     {
         storeScale (settings, 1.0);
-        designBounds = openEditor (processor)->getLocalBounds();
+        if (const auto atDesignSize = openEditor (processor))
+            designBounds = atDesignSize->getLocalBounds();
         storeScale (settings, options.scale);
     }
 
