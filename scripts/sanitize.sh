@@ -25,4 +25,6 @@ cmake --build "$build" -j "$jobs" --target "${targets[@]}"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 cd "$build"
-ctest --output-on-failure -j "$jobs" --timeout 900
+# The tests on a virtual display need the Standalone app, which is not built here; the
+# Release stage runs them.
+ctest --output-on-failure -j "$jobs" --timeout 900 -LE display

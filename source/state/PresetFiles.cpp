@@ -5,6 +5,10 @@
 #include "state/StateIds.h"
 #include "state/StrictXml.h"
 
+#if ! JUCE_WINDOWS
+ #include <sys/stat.h>
+#endif
+
 namespace PresetFiles
 {
 namespace
@@ -97,6 +101,19 @@ bool write (const juce::XmlElement& document, const juce::File& target)
     if (temporary.getFile().getSize() != static_cast<juce::int64> (text.getDataSize()))
         return false;
     return temporary.overwriteTargetFileWithTemporary();
+}
+bool isSameFile (const juce::File& a, const juce::File& b)
+{
+    if (a == b)
+        return true;
+#if JUCE_WINDOWS
+    return a.getFullPathName().equalsIgnoreCase (b.getFullPathName());
+#else
+    struct stat first {};
+    struct stat second {};
+    return ::stat (a.getFullPathName().toRawUTF8(), &first) == 0 && ::stat (b.getFullPathName().toRawUTF8(), &second) == 0
+        && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+#endif
 }
 } // namespace PresetFiles
 

@@ -43,6 +43,10 @@ std::unique_ptr<juce::XmlElement> parse (const juce::File& file);
 // Writes the element as an indented document with CR LF line ends. The text goes to a
 // ".part" file beside the target first and replaces the target only once it is complete.
 bool write (const juce::XmlElement& document, const juce::File& target);
+
+// Whether two paths lead to the same file on disk. Names that differ only in letter case are
+// one file on macOS and two on Linux, so only the file system can tell.
+bool isSameFile (const juce::File& a, const juce::File& b);
 } // namespace PresetFiles
 
 // The file name for a typed preset name: trimmed, without the characters file systems refuse,

@@ -2,7 +2,6 @@
 
 #include "engine/NumberText.h"
 
-#include <array>
 #include <cmath>
 
 namespace Settings
@@ -42,9 +41,8 @@ std::unique_ptr<juce::PropertiesFile> open()
 
 double windowScale (const juce::PropertySet& settings)
 {
-    static constexpr std::array<double, 5> offered { 0.75, 1.0, 1.25, 1.5, 2.0 };
     const auto stored = settings.containsKey (scaleKey) ? NumberText::toDouble (settings.getValue (scaleKey)) : defaultScale;
-    for (auto scale : offered)
+    for (auto scale : windowScales)
         if (std::abs (stored - scale) <= 0.01)
             return scale;
     return defaultScale;

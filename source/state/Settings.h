@@ -2,6 +2,7 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <array>
 #include <memory>
 
 // The settings every instance on the machine shares: the editor's window scale and whether
@@ -12,6 +13,8 @@ inline constexpr const char* scaleKey = "scale";
 inline constexpr const char* tooltipsKey = "tooltips";
 inline constexpr double defaultScale = 1.0;
 inline constexpr bool defaultTooltips = true;
+// The window sizes the editor offers, as factors of its design size.
+inline constexpr std::array<double, 5> windowScales { 0.75, 1.0, 1.25, 1.5, 2.0 };
 
 juce::PropertiesFile::Options options();
 

@@ -75,6 +75,17 @@ public:
     // unmodified preset. False, with files and state unchanged, for an empty name or a failed
     // write; an existing preset of the same file name is replaced.
     bool saveUserPreset (const juce::String& typedName);
+    // Gives the current user preset the typed name: its file is written under the new name and
+    // the old file removed, and the preset name follows. The reference and the values stay, so
+    // a modified preset stays modified. False, with files and state unchanged, for an empty
+    // name, a current preset that is not a listed user preset, an unreadable file or a failed
+    // write or removal.
+    bool renameUserPreset (const juce::String& typedName);
+    // Deletes the current user preset's file and makes "Default" the current preset without
+    // changing the sound (which then shows as modified unless it is the default sound). False,
+    // with nothing changed, when the current preset is not a listed user preset or its file
+    // cannot be deleted.
+    bool deleteUserPreset();
 
     // Host restore: takes over a tree read from a chunk and sets up its bookkeeping.
     void restore (const juce::ValueTree& state);
@@ -88,6 +99,7 @@ private:
     void stepThroughHistory (std::vector<Snapshot>& from, std::vector<Snapshot>& to);
     std::vector<PresetFiles::StoredValue> storedValues (const Snapshot& snapshot) const;
     Snapshot defaultsWith (const std::vector<PresetFiles::StoredValue>& values) const;
+    const PresetInfo* currentUserPreset() const;
     juce::ValueTree storeCurrentSlot (const juce::Identifier& type) const;
     void takeOverSlot (const juce::ValueTree& slot);
     void takeOverPreset (const juce::String& name, bool userPreset, const Snapshot& snapshot);

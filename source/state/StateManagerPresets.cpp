@@ -2,8 +2,17 @@
 #include "state/StateIds.h"
 #include "state/StateManager.h"
 
-// The preset list (factory presets first, then the user's files), loading by index and saving
-// the current sound as a user preset.
+// The preset list (factory presets first, then the user's files), loading by index, and the
+// user's own presets: saving the current sound, renaming and deleting.
+
+namespace
+{
+// A name made only of characters that file names refuse would give a nameless hidden file.
+bool givesAFileName (const juce::String& trimmedName)
+{
+    return trimmedName.isNotEmpty() && presetFileName (trimmedName) != PresetFiles::extension;
+}
+} // namespace
 
 void StateManager::refreshPresetList()
 {
@@ -68,9 +77,7 @@ int StateManager::getPresetIndex() const
 bool StateManager::saveUserPreset (const juce::String& typedName)
 {
     const auto name = typedName.trim();
-    const auto fileName = presetFileName (name);
-    // A name made only of characters that file names refuse would give a nameless hidden file.
-    if (name.isEmpty() || fileName == PresetFiles::extension)
+    if (! givesAFileName (name))
         return false;
 
     const auto folder = PresetFiles::userFolder();
@@ -78,11 +85,72 @@ bool StateManager::saveUserPreset (const juce::String& typedName)
         return false;
 
     const auto snapshot = capture();
-    if (! PresetFiles::write (*PresetFiles::createDocument (name, storedValues (snapshot)), folder.getChildFile (fileName)))
+    if (! PresetFiles::write (*PresetFiles::createDocument (name, storedValues (snapshot)), folder.getChildFile (presetFileName (name))))
         return false;
 
     refreshPresetList();
     uiNodeForWriting().setProperty (StateIds::presetFileId, true, nullptr);
     setPresetReference (name, snapshot);
+    return true;
+}
+
+const StateManager::PresetInfo* StateManager::currentUserPreset() const
+{
+    const auto index = getPresetIndex();
+    if (index < 0 || presets[static_cast<size_t> (index)].factory)
+        return nullptr;
+    return &presets[static_cast<size_t> (index)];
+}
+
+bool StateManager::renameUserPreset (const juce::String& typedName)
+{
+    const auto name = typedName.trim();
+    const auto* current = currentUserPreset();
+    if (! givesAFileName (name) || current == nullptr)
+        return false;
+
+    const auto oldFile = current->file;
+    const auto document = PresetFiles::parse (oldFile);
+    if (document == nullptr)
+        return false;
+    document->setAttribute (PresetFiles::nameAttribute, name);
+
+    const auto newFile = oldFile.getSiblingFile (presetFileName (name));
+    const bool sameFile = PresetFiles::isSameFile (oldFile, newFile);
+    // Another preset already under the new name is replaced, as saving does; kept in memory
+    // until the rename is through, so a failure can put it back.
+    juce::MemoryBlock replaced;
+    const bool replacesAnother = ! sameFile && newFile.existsAsFile();
+    if (replacesAnother && ! newFile.loadFileAsData (replaced))
+        return false;
+
+    if (! PresetFiles::write (*document, newFile))
+        return false;
+
+    // On a case-sensitive file system a rename that only changes letter case leaves two files.
+    if (! sameFile && ! oldFile.deleteFile())
+    {
+        if (replacesAnother)
+            newFile.replaceWithData (replaced.getData(), replaced.getSize());
+        else
+            newFile.deleteFile();
+        return false;
+    }
+
+    refreshPresetList();
+    uiNodeForWriting().setProperty (StateIds::presetNameId, name, nullptr);
+    sendChangeMessage();
+    return true;
+}
+
+bool StateManager::deleteUserPreset()
+{
+    const auto* current = currentUserPreset();
+    if (current == nullptr || ! current->file.deleteFile())
+        return false;
+
+    refreshPresetList();
+    uiNodeForWriting().setProperty (StateIds::presetFileId, false, nullptr);
+    setPresetReference (factoryPresets().front().name, factorySnapshot (0));
     return true;
 }

@@ -82,3 +82,15 @@ TEST_P (HostedLoading, ProcessesMainAndSidechainWithFiniteOutput)
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedLoading, allBundleFormats, BundleFormatName());
+
+// The licences dialog finds the notices beside the plug-in's library: in the VST3 bundle's
+// Contents/Resources, in the LV2 bundle beside libNadrel.so.
+TEST_P (HostedLoading, BundleCarriesTheThirdPartyNotices)
+{
+    const auto bundle = bundleOf (format());
+    const auto notices = bundle.getChildFile (isVst3() ? "Contents/Resources/Third-Party-Notices.txt" : "Third-Party-Notices.txt");
+    ASSERT_TRUE (notices.existsAsFile()) << notices.getFullPathName();
+    const auto text = notices.loadFileAsString();
+    for (auto* part : { "GNU General Public License", "JUCE", "FFTW", "B612", "SIL OPEN FONT LICENSE Version 1.1" })
+        EXPECT_TRUE (text.contains (part)) << part;
+}

@@ -1,0 +1,36 @@
+#include "editor/menus/LicensesDialog.h"
+
+#include "editor/menus/DesktopOpener.h"
+
+namespace LicensesDialog
+{
+juce::String message (const NoticesFile::Location& notices)
+{
+    return juce::String ("Nadrel ") + JucePlugin_VersionString + " by Kolvane Audio.\n\n"
+         + "Nadrel uses third-party software and material under their own licences. The full notices are in the file \""
+         + NoticesFile::fileName + "\" " + notices.place + ".";
+}
+
+std::unique_ptr<juce::AlertWindow> create (const NoticesFile::Location& notices, juce::Component* editor)
+{
+    auto window = std::make_unique<juce::AlertWindow> ("Licenses", message (notices), juce::MessageBoxIconType::NoIcon, editor);
+    if (notices.file.existsAsFile())
+        window->addButton ("Open notices", openNotices);
+    window->addButton ("Close", close, juce::KeyPress (juce::KeyPress::returnKey));
+    return window;
+}
+
+DialogSlot::Completion onResult (const juce::File& notices)
+{
+    return [path = notices.getFullPathName()] (int result, juce::AlertWindow&) {
+        if (result == openNotices && path.isNotEmpty())
+            DesktopOpener::openDocument (juce::File (path));
+    };
+}
+
+void show (DialogSlot& slot, juce::Component& editor)
+{
+    const auto notices = NoticesFile::locate (NoticesFile::runningModule());
+    slot.show (create (notices, &editor), onResult (notices.file));
+}
+} // namespace LicensesDialog

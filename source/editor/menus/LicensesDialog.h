@@ -1,0 +1,26 @@
+#pragma once
+
+#include "editor/menus/DialogSlot.h"
+#include "editor/menus/NoticesFile.h"
+
+// The licences dialog: who made Nadrel, and where the third-party notices are, with a button
+// that opens them when they are there.
+namespace LicensesDialog
+{
+enum Result
+{
+    close = 0,
+    openNotices = 1,
+};
+
+juce::String message (const NoticesFile::Location& notices);
+
+// "Open notices" only while the notices file exists; "Close" answers Return.
+std::unique_ptr<juce::AlertWindow> create (const NoticesFile::Location& notices, juce::Component* editor);
+
+// Opens the notices on "Open notices" if the file is still there.
+DialogSlot::Completion onResult (const juce::File& notices);
+
+// Finds the notices for the running format and shows the dialog in the slot.
+void show (DialogSlot& slot, juce::Component& editor);
+} // namespace LicensesDialog
