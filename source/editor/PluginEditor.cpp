@@ -117,6 +117,13 @@ NadrelEditor::NadrelEditor (NadrelProcessor& p)
     updateCharacterText();
     logo = Logo::create (Logo::svgText());
 
+    // The peaks held since the instance started (or since another editor last looked) are
+    // stale: this window shows what happens from its opening on.
+    Readings::take (processor.sidechainLevelDb, -120.0f);
+    Readings::take (processor.duckPeak, 0.0f);
+    Readings::take (processor.inputPeak, 0.0f);
+    Readings::take (processor.outputPeak, 0.0f);
+
     content.addMouseListener (&focusMarkClearer, true);
     state.addChangeListener (this);
 
@@ -126,7 +133,7 @@ NadrelEditor::NadrelEditor (NadrelProcessor& p)
 
 NadrelEditor::~NadrelEditor()
 {
-    dialog.reset();
+    dialog.close();
     stopTimer();
     content.removeMouseListener (&focusMarkClearer);
     state.removeChangeListener (this);
@@ -192,8 +199,17 @@ void NadrelEditor::timerCallback() { tick (juce::Time::getMillisecondCounterHiRe
 
 void NadrelEditor::changeListenerCallback (juce::ChangeBroadcaster*) { updateFromState(); }
 
+void NadrelEditor::stopOwnClock()
+{
+    stopTimer();
+    for (auto* knob : { &attackKnob, &releaseKnob, &carveKnob, &thresholdKnob, &focusLowKnob, &focusHighKnob, &depthKnob,
+                        &amountKnob, &sizeKnob, &preDelayKnob, &dampingKnob, &mixKnob, &outputKnob })
+        knob->setClock ([this] { return lastTick * 1000.0; });
+}
+
 void NadrelEditor::tick (double now)
 {
+    lastTick = now;
     graph.update (now);
 
     const std::tuple<Widgets::Meter*, MeterBallistics*, std::atomic<float>*> meters[] = {
@@ -291,12 +307,12 @@ NadrelEditor::Content::Content (NadrelEditor& owner)
 
 NadrelEditor::Content::~Content() = default;
 
-void NadrelEditor::Content::showTooltips (bool shown, juce::LookAndFeel& lookAndFeel)
+void NadrelEditor::Content::showTooltips (bool shown, juce::LookAndFeel& tooltipLook)
 {
     if (shown && tooltipWindow == nullptr)
     {
         tooltipWindow = std::make_unique<juce::TooltipWindow> (this, 600);
-        tooltipWindow->setLookAndFeel (&lookAndFeel);
+        tooltipWindow->setLookAndFeel (&tooltipLook);
     }
     else if (! shown && tooltipWindow != nullptr)
     {
@@ -322,10 +338,10 @@ void NadrelEditor::Content::paintOverChildren (juce::Graphics& g)
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
     if (focused == nullptr || ! isParentOf (focused) || ! Widgets::showsFocusRing (*focused) || ! focused->isShowing())
         return;
-    const auto& properties = focused->getProperties();
-    if (! properties.contains ("ringW"))
+    const auto& ring = focused->getProperties();
+    if (! ring.contains ("ringW"))
         return;
-    auto read = [&properties] (const char* key) { return (float) (double) properties.getWithDefault (key, 0.0); };
+    auto read = [&ring] (const char* key) { return (float) (double) ring.getWithDefault (key, 0.0); };
     const auto origin = getLocalPoint (focused, juce::Point<float> (read ("ringX"), read ("ringY")));
     g.setColour (C::cyan);
     g.drawRoundedRectangle (origin.x - 2.5f, origin.y - 2.5f, std::max (0.0f, read ("ringW") + 5.0f),

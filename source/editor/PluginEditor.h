@@ -1,6 +1,8 @@
 #pragma once
 
 #include "editor/MeterBallistics.h"
+#include "editor/Tickable.h"
+#include "editor/menus/DialogSlot.h"
 #include "editor/graph/Graph.h"
 #include "editor/look/NadrelLookAndFeel.h"
 #include "editor/widgets/ABSwitch.h"
@@ -25,7 +27,7 @@ class StateManager;
 // drawn through one uniform scale to one of five window sizes. It owns every control, keeps
 // them in step with the processor at about 60 frames a second, and mirrors the state manager
 // (preset name, undo and redo, A/B slot, advanced panel, window size, tooltips).
-class NadrelEditor : public juce::AudioProcessorEditor, private juce::Timer, private juce::ChangeListener
+class NadrelEditor : public juce::AudioProcessorEditor, public Tickable, private juce::Timer, private juce::ChangeListener
 {
 public:
     explicit NadrelEditor (NadrelProcessor& processor);
@@ -36,13 +38,13 @@ public:
     // Places every control; also run when the bypass label changes width.
     void layout();
     // One frame of refresh at `now` seconds (the timer passes the high-resolution clock).
-    void tick (double now);
+    void tick (double now) override;
+    // From now on only tick refreshes the window, and the knobs' flashes and undo grouping
+    // run on the ticks' clock.
+    void stopOwnClock() override;
     void updateFromState();
     void updateCharacterText();
 
-    // Shows a modal window as the editor's only dialog; the callback runs with the window still
-    // alive. Replacing an open dialog makes its completion stale.
-    void showDialog (std::unique_ptr<juce::AlertWindow> window, std::function<void (int, juce::AlertWindow&)> onResult);
     void showMainMenu();
     void showCharacterMenu();
     void showLicenses();
@@ -114,7 +116,8 @@ private:
     bool advancedOpen = false;
     float scale = 1.0f;
     int frameCounter = 0;
-    std::unique_ptr<juce::AlertWindow> dialog;
+    double lastTick = 0.0; // seconds, the time of the latest frame
+    DialogSlot dialog { lookAndFeel }; // the one dialog that may be open
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NadrelEditor)
 };

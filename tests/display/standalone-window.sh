@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Standalone app on a display (run it under with-xvfb.sh): it starts with a home folder of
 # its own holding the stored window scale, shows a window holding the editor exactly as
-# nadrel-snapshot draws it at that scale, and quits with status 0 when asked to close.
+# nadrel-snapshot draws it at that scale (anti-aliased edges may differ by a level or two of
+# colour), and quits with status 0 when asked to close.
 # Leaves the window's screenshot in standalone-window.png in the current folder.
 # usage: standalone-window.sh STANDALONE NADREL_SNAPSHOT NADREL_CLOSE_WINDOW [SCALE]
 set -euo pipefail
@@ -70,7 +71,7 @@ for _ in $(seq 100); do
         if [ "$border" -ge 0 ] && [ "$border" -le 4 ] && [ $((window_w - editor_w)) -eq $((2 * border)) ] \
             && [ "$window_h" -ge $((editor_h + 2 * border)) ] && [ "$window_h" -le $((editor_h + 2 * border + 64)) ]; then
             "$convert" "$scratch/window.png" -crop "${editor_w}x${editor_h}+${border}+$((window_h - border - editor_h))" +repage "$scratch/shown.png"
-            different=$("$compare" -metric AE "$scratch/shown.png" "$scratch/editor.png" null: 2>&1 || true)
+            different=$("$compare" -metric AE -fuzz 2% "$scratch/shown.png" "$scratch/editor.png" null: 2>&1 || true)
             [ "$different" = "0" ] && break
         else
             different="a ${window_w}x${window_h} window for a ${editor_w}x${editor_h} editor"
