@@ -1,7 +1,7 @@
 #include "HostedPluginTest.h"
+#include "PlayingThread.h"
 #include "PluginChunk.h"
 
-#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -13,67 +13,6 @@
 namespace
 {
 using namespace std::chrono_literals;
-
-// The host's audio thread: the track and the voice, block after block, until stopped. It
-// holds the plug-in's callback lock around each call, as JUCE's own hosts do.
-class AudioThread
-{
-public:
-    AudioThread (juce::AudioPluginInstance& pluginIn, double rate, int blockIn)
-        : plugin (pluginIn), block (blockIn), source (HostedAudio::noiseTrackWithVoice (rate, 1.0, 0.5f, 7)),
-          thread ([this] { run(); })
-    {
-    }
-
-    ~AudioThread() { stop(); }
-
-    void stop()
-    {
-        running = false;
-        if (thread.joinable())
-            thread.join();
-    }
-
-    // Read once stopped.
-    const HostedAudio::SampleFaults& faults() const { return seen; }
-    int blocksPlayed() const { return played.load(); }
-
-private:
-    void run()
-    {
-        juce::AudioBuffer<float> work (source.getNumChannels(), block);
-        juce::MidiBuffer midi;
-        for (int start = 0; running; start = (start + block) % (source.getNumSamples() - block))
-        {
-            for (int ch = 0; ch < work.getNumChannels(); ++ch)
-                work.copyFrom (ch, 0, source, ch, start, block);
-            {
-                const juce::ScopedLock lock (plugin.getCallbackLock());
-                plugin.processBlock (work, midi);
-            }
-            seen.add (HostedAudio::inspect (work, 2));
-            ++played;
-        }
-    }
-
-    juce::AudioPluginInstance& plugin;
-    const int block;
-    const juce::AudioBuffer<float> source;
-    HostedAudio::SampleFaults seen;
-    std::atomic<int> played { 0 };
-    std::atomic<bool> running { true };
-    std::thread thread; // last: starts once everything it uses is there
-};
-
-// Until the audio thread has played at least `blocks` more blocks (a generous time-out only
-// guards against a hang).
-void waitForBlocks (const AudioThread& audio, int blocks)
-{
-    const auto target = audio.blocksPlayed() + blocks;
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (audio.blocksPlayed() < target && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for (1ms);
-}
 
 std::vector<float> pluginValues (juce::AudioPluginInstance& plugin, BundleFormat format)
 {
@@ -113,14 +52,14 @@ TEST_P (HostedThreads, StateRestoredWhileTheAudioThreadPlays)
     ASSERT_FALSE (nimbusHall == classicRoom);
 
     {
-        AudioThread audio (*plugin, 48000.0, 256);
+        PlayingThread audio (*plugin, 48000.0, 256);
         for (int i = 0; i < 60; ++i)
         {
             const auto& state = i % 2 == 0 ? nimbusHall : classicRoom;
             plugin->setStateInformation (state.getData(), int (state.getSize()));
-            waitForBlocks (audio, 2);
+            audio.waitForBlocks (2);
         }
-        waitForBlocks (audio, 4);
+        audio.waitForBlocks (4);
         audio.stop();
 
         expectCleanOutput (audio.faults());
@@ -143,14 +82,14 @@ TEST_P (HostedThreads, ParametersMovedWhileTheAudioThreadPlays)
     juce::Random random (11);
 
     {
-        AudioThread audio (*plugin, 48000.0, 256);
+        PlayingThread audio (*plugin, 48000.0, 256);
         for (int round = 0; round < 200; ++round)
         {
             for (auto* p : parameters)
                 p->setValueNotifyingHost (random.nextFloat());
             std::this_thread::sleep_for (200us);
         }
-        waitForBlocks (audio, 4);
+        audio.waitForBlocks (4);
         audio.stop();
 
         expectCleanOutput (audio.faults());
