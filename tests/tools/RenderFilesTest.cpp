@@ -1,5 +1,6 @@
 // The renderer with real files: every format in and out, sample depths, a sidechain at another
 // rate, clipping, batches, loudness, the tail and the summary's warnings.
+#include "Batch.h"
 #include "InputFiles.h"
 #include "Loudness.h"
 #include "RenderRun.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 namespace
 {
@@ -289,6 +291,46 @@ TEST_F (RenderFiles, BatchRendersEveryReadableTrackAndNamesTheOneThatFailed)
     EXPECT_EQ (decode (dir / "out/two.flac").channels.size(), 1u);
     EXPECT_TRUE ((dir / "readings/one.csv").existsAsFile());
     EXPECT_FALSE ((dir / "out/broken.flac").exists());
+}
+
+TEST_F (RenderFiles, BatchThreadsRenderAsOneAtATime)
+{
+    // Tracks rendered side by side on their own threads come out bit for bit as rendered one
+    // after the other; reports arrive on the calling thread.
+    RenderOptions options;
+    options.sidechain = dir / "voice.wav";
+    options.settings = { { "reverbCharacter", "Nimbus" } };
+    options.tailSeconds = 0.1;
+    ASSERT_TRUE (writeWav (options.sidechain, { speech (rate, 0.25) }, rate, 16));
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto file = dir.folder.getChildFile ("t" + juce::String (i) + ".wav");
+        const auto tone = sine (200.0 + 100.0 * i, rate, 12000, 0.4f);
+        ASSERT_TRUE (writeWav (file, { tone, tone }, rate, 24));
+        options.tracks.push_back (file);
+    }
+    options.outputIsFolder = true;
+
+    const auto caller = std::this_thread::get_id();
+    for (const auto& [folder, threads] : { std::pair<const char*, int> { "together", 3 }, { "apart", 1 } })
+    {
+        options.output = dir / folder;
+        int reports = 0;
+        const auto status = Batch::run (options, planJobs (options).jobs, threads, [&] (const JobFiles&, const RenderResult& outcome) {
+            EXPECT_EQ (outcome.exitCode, 0) << outcome.error;
+            EXPECT_EQ (std::this_thread::get_id(), caller);
+            ++reports;
+        });
+        EXPECT_EQ (status, 0);
+        EXPECT_EQ (reports, 3);
+    }
+    for (const auto* name : { "t0.wav", "t1.wav", "t2.wav" })
+    {
+        juce::MemoryBlock together, apart;
+        ASSERT_TRUE (dir.folder.getChildFile ("together").getChildFile (name).loadFileAsData (together));
+        ASSERT_TRUE (dir.folder.getChildFile ("apart").getChildFile (name).loadFileAsData (apart));
+        EXPECT_TRUE (together == apart) << name;
+    }
 }
 
 TEST_F (RenderFiles, LoudnessOfAReferenceTone)

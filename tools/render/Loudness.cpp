@@ -45,23 +45,21 @@ double LoudnessMeter::integratedLufs() const
 
 double LoudnessMeter::truePeakDb() const
 {
-    double highest = 0.0;
-    for (unsigned ch = 0; state != nullptr && ch < static_cast<unsigned> (channelCount); ++ch)
-    {
-        double peak = 0.0;
-        if (ebur128_true_peak (state, ch, &peak) == EBUR128_SUCCESS)
-            highest = std::max (highest, peak);
-    }
-    return decibels (highest);
+    return highestPeakDb (ebur128_true_peak);
 }
 
 double LoudnessMeter::samplePeakDb() const
+{
+    return highestPeakDb (ebur128_sample_peak);
+}
+
+double LoudnessMeter::highestPeakDb (int (*peakOf) (ebur128_state*, unsigned int, double*)) const
 {
     double highest = 0.0;
     for (unsigned ch = 0; state != nullptr && ch < static_cast<unsigned> (channelCount); ++ch)
     {
         double peak = 0.0;
-        if (ebur128_sample_peak (state, ch, &peak) == EBUR128_SUCCESS)
+        if (peakOf (state, ch, &peak) == EBUR128_SUCCESS)
             highest = std::max (highest, peak);
     }
     return decibels (highest);

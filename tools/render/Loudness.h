@@ -23,6 +23,8 @@ public:
     double samplePeakDb() const;
 
 private:
+    double highestPeakDb (int (*peakOf) (ebur128_state*, unsigned int, double*)) const;
+
     ebur128_state* state = nullptr;
     int channelCount = 0;
     std::vector<float> interleaved;
