@@ -6,6 +6,8 @@
 #include "FuzzSetup.h"
 #include "InputFiles.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <unistd.h>
