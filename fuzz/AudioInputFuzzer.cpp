@@ -56,16 +56,20 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    // libsndfile tells most formats by their bytes; MP3 and Opus partly by the name.
-    for (const char* name : { "input.wav", "input.aiff", "input.flac", "input.ogg", "input.opus", "input.mp3" })
+    // libsndfile tells the formats apart by their bytes; only a bare MPEG stream (no ID3 tag)
+    // is known by its name, so bytes that start like one are given a .mp3 name.
+    const bool mpegSync = size >= 2 && data[0] == 0xff && (data[1] & 0xe0) == 0xe0;
+    const auto file = folder->getChildFile (mpegSync ? "input.mp3" : "input.wav");
+    file.replaceWithData (data, size);
+
+    auto asTrack = InputFiles::open (file, {});
+    if (asTrack.exitCode != 0)
+        return 0;
+    readToEnd (*asTrack.track);
+
+    // At another rate the same bytes also go through the sidechain's conversion.
+    if (asTrack.track->sampleRate() != 48000)
     {
-        const auto file = folder->getChildFile (name);
-        file.replaceWithData (data, size);
-
-        auto asTrack = InputFiles::open (file, {});
-        if (asTrack.exitCode == 0)
-            readToEnd (*asTrack.track);
-
         auto asSidechain = InputFiles::open (*track48k, file);
         if (asSidechain.exitCode == 0)
             feedToEnd (*asSidechain.sidechain);
