@@ -229,9 +229,10 @@ void RenderJob::render (const std::function<void (double)>& progress)
     if (! p.isReverbSettled())
         return fail (1, "the reverb did not settle before the render");
 
+    // Tracks of a batch create their shared folder at the same moment: one of them finds it made.
     for (const auto& file : { files.output, files.readings })
-        if (file != juce::File() && ! file.getParentDirectory().createDirectory())
-            return fail (1, "cannot create the folder " + file.getParentDirectory().getFullPathName());
+        if (const auto folder = file.getParentDirectory(); file != juce::File() && folder.createDirectory().failed() && ! folder.isDirectory())
+            return fail (1, "cannot create the folder " + folder.getFullPathName());
 
     juce::TemporaryFile tempOutput (files.output);
     juce::String error;
