@@ -193,6 +193,43 @@ void RenderJob::run (const std::function<void (double)>& progress)
         render (progress);
 }
 
+bool RenderJob::chooseEncoding (Encoding& encoding)
+{
+    const auto& track = *inputs.track;
+    encoding.codec = files.codec;
+    encoding.channels = inputs.channels;
+    encoding.sampleRate = OutputFormat::writtenRate (files.codec, track.sampleRate());
+    encoding.depth = options.depth.value_or (OutputFormat::nearestDepth (files.codec, track.depth()));
+    if (! OutputFormat::isLossy (files.codec))
+        return true;
+
+    const auto range = OutputFormat::qualityRange (files.codec, inputs.channels);
+    encoding.quality = options.quality.value_or (range.standard);
+    if (encoding.quality >= range.minimum && encoding.quality <= range.maximum)
+        return true;
+    fail (2, "--quality " + juce::String (encoding.quality) + " is outside " + OutputFormat::name (files.codec) + "'s range for "
+                 + (inputs.channels == 1 ? "mono" : "stereo") + ": " + juce::String (range.minimum) + " to " + juce::String (range.maximum)
+                 + " " + range.unit);
+    return false;
+}
+
+bool RenderJob::prepareProcessor()
+{
+    auto& p = *processor;
+    p.setNonRealtime (true);
+    p.setRateAndBufferSizeDetails (inputs.sampleRate, options.blockSize);
+    p.prepareToPlay (inputs.sampleRate, options.blockSize);
+    // A host fades the reverb in once a freshly built Nimbus response has loaded; offline the
+    // render must not depend on when a background thread finishes. Prepare builds the response
+    // for the settings synchronously, so this only repeats it if something changed meanwhile.
+    for (int attempt = 0; attempt < 3 && ! p.isReverbSettled(); ++attempt)
+        p.prepareToPlay (inputs.sampleRate, options.blockSize);
+    if (p.isReverbSettled())
+        return true;
+    fail (1, "the reverb did not settle before the render");
+    return false;
+}
+
 void RenderJob::render (const std::function<void (double)>& progress)
 {
     auto& p = *processor;
@@ -204,30 +241,8 @@ void RenderJob::render (const std::function<void (double)>& progress)
     const auto blockSize = options.blockSize;
 
     Encoding encoding;
-    encoding.codec = files.codec;
-    encoding.channels = channels;
-    encoding.sampleRate = OutputFormat::writtenRate (files.codec, track.sampleRate());
-    encoding.depth = options.depth.value_or (OutputFormat::nearestDepth (files.codec, track.depth()));
-    if (OutputFormat::isLossy (files.codec))
-    {
-        const auto range = OutputFormat::qualityRange (files.codec, channels);
-        encoding.quality = options.quality.value_or (range.standard);
-        if (encoding.quality < range.minimum || encoding.quality > range.maximum)
-            return fail (2, "--quality " + juce::String (encoding.quality) + " is outside " + OutputFormat::name (files.codec) + "'s range for "
-                                + (channels == 1 ? "mono" : "stereo") + ": " + juce::String (range.minimum) + " to "
-                                + juce::String (range.maximum) + " " + range.unit);
-    }
-
-    p.setNonRealtime (true);
-    p.setRateAndBufferSizeDetails (sampleRate, blockSize);
-    p.prepareToPlay (sampleRate, blockSize);
-    // A host fades the reverb in once a freshly built Nimbus response has loaded; offline the
-    // render must not depend on when a background thread finishes. Prepare builds the response
-    // for the settings synchronously, so this only repeats it if something changed meanwhile.
-    for (int attempt = 0; attempt < 3 && ! p.isReverbSettled(); ++attempt)
-        p.prepareToPlay (sampleRate, blockSize);
-    if (! p.isReverbSettled())
-        return fail (1, "the reverb did not settle before the render");
+    if (! chooseEncoding (encoding) || ! prepareProcessor())
+        return;
 
     // Tracks of a batch create their shared folder at the same moment: one of them finds it made.
     for (const auto& file : { files.output, files.readings })

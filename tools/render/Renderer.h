@@ -36,6 +36,8 @@ public:
 
 private:
     void fail (int code, const juce::String& message);
+    bool chooseEncoding (Encoding& encoding);
+    bool prepareProcessor();
     void render (const std::function<void (double)>& progress);
     void warnAboutSidechain (double sidechainPeak, int copyBlocks, int ownBlocks);
     void warnAboutClipping (const Encoding& encoding);
