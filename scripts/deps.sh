@@ -12,9 +12,11 @@ packages=(
     libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
     libcurl4-openssl-dev
-    libflac-dev libvorbis-dev libogg-dev libfftw3-dev
+    libfftw3-dev
+    # the command-line tools' audio files, resampling and loudness (the plug-in links none)
+    libsndfile1-dev libsoxr-dev libebur128-dev
     # resources, demo and hosts used by the tests
-    fonts-b612 espeak-ng sox
+    fonts-b612 espeak-ng sox ffmpeg
     jalv jackd2 lilv-utils lv2-dev sordi
     xvfb xauth imagemagick xdotool
 )
