@@ -20,8 +20,12 @@ constexpr std::array<StagePlan, 4> plan { {
     { PartitionedConvolution::largestBlock, 8192, 1 << 30, true },
 } };
 
-// Product work per unit: about one transform's worth, so the spread slices stay even.
-constexpr int partitionsPerUnit = 8;
+// A spread job is a list of units: two forward transforms, one product per channel and
+// partition, two inverse transforms. Each tick does the units its share of the job's weight
+// asks for; a transform weighs about three partitions' products (the products stream their
+// spectra through memory, which is what a long response costs).
+constexpr int transformWeight = 3;
+constexpr int productWeight = 1;
 
 int roundUp (int n, int multiple) noexcept { return (n + multiple - 1) / multiple * multiple; }
 
@@ -58,8 +62,8 @@ PartitionedConvolution::PartitionedConvolution (const float* const* response, in
         stage.shape = { p.block, p.offset, (std::min (p.end, length) - p.offset + p.block - 1) / p.block, p.spread };
         stage.fft = &RealFft::ofSize (2 * p.block);
         stage.stride = roundUp (p.block + 1, 16);
-        stage.chunk = std::min (partitionsPerUnit, stage.shape.partitions);
-        stage.units = 2 + numChannels * ((stage.shape.partitions + stage.chunk - 1) / stage.chunk) + 2;
+        stage.units = 2 * numChannels + numChannels * stage.shape.partitions;
+        stage.weight = 2 * numChannels * transformWeight + numChannels * stage.shape.partitions * productWeight;
         const auto spectra = static_cast<size_t> (numChannels * stage.shape.partitions * 2 * stage.stride);
         stage.response = AlignedFloats (spectra);
         stage.inputs = AlignedFloats (spectra);
@@ -194,13 +198,13 @@ void PartitionedConvolution::onTick() noexcept
         {
             const auto ticksPerJob = block / tick;
             ++stage.ticksIntoJob;
-            runUnits (stage, (stage.units * stage.ticksIntoJob + ticksPerJob - 1) / ticksPerJob);
+            runUnits (stage, (stage.weight * stage.ticksIntoJob + ticksPerJob - 1) / ticksPerJob);
         }
         if (clock % block == 0)
         {
             startJob (stage, clock / block - 1);
             if (! stage.shape.spread)
-                runUnits (stage, stage.units);
+                runUnits (stage, stage.weight);
         }
     }
 }
@@ -208,17 +212,21 @@ void PartitionedConvolution::onTick() noexcept
 void PartitionedConvolution::startJob (Stage& stage, long long job) noexcept
 {
     if (stage.job >= 0) // a job not finished in its block: finish it now (cannot happen with whole ticks)
-        runUnits (stage, stage.units);
+        runUnits (stage, stage.weight);
     stage.job = job;
     stage.unitsDone = 0;
+    stage.weightDone = 0;
     stage.ticksIntoJob = 0;
 }
 
-void PartitionedConvolution::runUnits (Stage& stage, int upTo) noexcept
+// Runs the job's next units until `dueWeight` of its work is done (all of it for the whole weight).
+void PartitionedConvolution::runUnits (Stage& stage, int dueWeight) noexcept
 {
-    while (stage.job >= 0 && stage.unitsDone < std::min (upTo, stage.units))
+    while (stage.job >= 0 && (stage.weightDone < dueWeight || dueWeight >= stage.weight))
     {
-        runUnit (stage, stage.unitsDone);
+        const auto unit = stage.unitsDone;
+        runUnit (stage, unit);
+        stage.weightDone += unit < numChannels || unit >= stage.units - numChannels ? transformWeight : productWeight;
         if (++stage.unitsDone == stage.units)
             stage.job = -1;
     }
@@ -231,7 +239,6 @@ void PartitionedConvolution::runUnit (Stage& stage, int unit) noexcept
     const auto block = stage.shape.block;
     const auto partitions = stage.shape.partitions;
     const auto job = stage.job;
-    const auto productUnits = (partitions + stage.chunk - 1) / stage.chunk;
     const auto bins = block + 1;
 
     if (unit < numChannels)
@@ -262,25 +269,22 @@ void PartitionedConvolution::runUnit (Stage& stage, int unit) noexcept
     }
 
     unit -= numChannels;
-    if (unit < numChannels * productUnits)
+    if (unit < numChannels * partitions)
     {
-        const auto c = unit / productUnits;
-        const auto first = (unit % productUnits) * stage.chunk;
         // Blocks before the reset were silence: their partitions add nothing (and their stored
         // spectra are stale).
-        const auto last = std::min<long long> ({ first + stage.chunk, partitions, job + 1 });
+        const auto c = unit / partitions;
+        const auto p = unit % partitions;
+        if (p > job)
+            return;
         auto* sumRe = stage.sums.data() + static_cast<size_t> (2 * c * stage.stride);
-        auto* sumIm = sumRe + stage.stride;
-        for (long long p = first; p < last; ++p)
-        {
-            const auto* x = stage.spectrum (stage.inputs, c, (job - p) % partitions);
-            const auto* h = stage.spectrum (stage.response, c, p);
-            kernels.multiplyBins (x, x + stage.stride, h, h + stage.stride, sumRe, sumIm, bins, p != 0);
-        }
+        const auto* x = stage.spectrum (stage.inputs, c, (job - p) % partitions);
+        const auto* h = stage.spectrum (stage.response, c, p);
+        kernels.multiplyBins (x, x + stage.stride, h, h + stage.stride, sumRe, sumRe + stage.stride, bins, p != 0);
         return;
     }
 
-    const auto c = unit - numChannels * productUnits;
+    const auto c = unit - numChannels * partitions;
     const auto* sumRe = stage.sums.data() + static_cast<size_t> (2 * c * stage.stride);
     const auto* sumIm = sumRe + stage.stride;
     auto* interleaved = spectrumScratch.data();

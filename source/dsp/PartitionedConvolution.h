@@ -52,11 +52,12 @@ private:
         Layout shape {};
         const RealFft* fft = nullptr;
         int stride = 0; // floats per half of a stored spectrum (bins, rounded up to 16)
-        int units = 0;  // work of one job: 2 forward transforms, the products, 2 inverse transforms
-        int chunk = 0;  // partitions per product unit
+        int units = 0;  // work of one job: 2 forward transforms, a product per channel and partition, 2 inverse transforms
+        int weight = 0; // of all its units
         AlignedFloats response, inputs, sums, outputs;
         long long job = -1; // the job in progress (index of its input block), −1: none
         int unitsDone = 0;
+        int weightDone = 0;
         int ticksIntoJob = 0;
 
         float* spectrum (AlignedFloats& store, int channel, long long partition) noexcept;
@@ -66,7 +67,7 @@ private:
     void processPiece (const float* const* input, float* const* output, int n) noexcept;
     void onTick() noexcept;
     void startJob (Stage& stage, long long job) noexcept;
-    void runUnits (Stage& stage, int upTo) noexcept;
+    void runUnits (Stage& stage, int dueWeight) noexcept;
     void runUnit (Stage& stage, int unit) noexcept;
 
     int length = 0;
