@@ -4,14 +4,23 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 
 // A fixed-size float array on a 64-byte boundary (whole cache lines, and the alignment SIMD
-// loads and FFTW's fast plans want), zeroed when made. Allocated outside the audio thread.
+// loads and FFTW's fast plans want), zeroed when made unless the caller writes every element
+// before reading it (memory never touched costs no resident memory). Allocated outside the
+// audio thread.
 class AlignedFloats
 {
 public:
+    enum class Contents
+    {
+        zeroed,
+        unset
+    };
+
     AlignedFloats() = default;
-    explicit AlignedFloats (size_t count) : size_ (count)
+    explicit AlignedFloats (size_t count, Contents contents = Contents::zeroed) : size_ (count)
     {
         if (count == 0)
             return;
@@ -19,7 +28,8 @@ public:
         data_.reset (static_cast<float*> (std::aligned_alloc (alignment, bytes)));
         if (data_ == nullptr)
             throw std::bad_alloc();
-        std::memset (data_.get(), 0, bytes);
+        if (contents == Contents::zeroed)
+            std::memset (data_.get(), 0, bytes);
     }
 
     float* data() noexcept { return data_.get(); }

@@ -65,8 +65,11 @@ PartitionedConvolution::PartitionedConvolution (const float* const* response, in
         stage.units = 2 * numChannels + numChannels * stage.shape.partitions;
         stage.weight = 2 * numChannels * transformWeight + numChannels * stage.shape.partitions * productWeight;
         const auto spectra = static_cast<size_t> (numChannels * stage.shape.partitions * 2 * stage.stride);
-        stage.response = AlignedFloats (spectra);
-        stage.inputs = AlignedFloats (spectra);
+        // Spectra are written before they are read (input spectra only for blocks since the
+        // reset), so neither is cleared: pages of a long response's input spectra are touched
+        // only as it plays.
+        stage.response = AlignedFloats (spectra, AlignedFloats::Contents::unset);
+        stage.inputs = AlignedFloats (spectra, AlignedFloats::Contents::unset);
         stage.sums = AlignedFloats (static_cast<size_t> (numChannels * 2 * stage.stride));
         stage.outputs = AlignedFloats (static_cast<size_t> (2 * numChannels * p.block));
         largest = std::max (largest, p.block);

@@ -1,6 +1,7 @@
 #include "reverb/VelvetCharacter.h"
 
 #include "reverb/ResponseAtRate.h"
+#include "reverb/SharedResults.h"
 
 #include <algorithm>
 
@@ -55,8 +56,13 @@ void VelvetCharacter::prepare (double newSampleRate, int maximumBlockSize)
     convolutionOut.setSize (2, blockSize);
     fadingOut.setSize (2, blockSize);
 
+    // Every instance prepared with the same settings builds the same first response: it is
+    // synthesised once per process.
+    static SharedResults firstResponses (2);
     const auto request = currentRequest();
-    playing = convolutionFor (synthesise (request, false));
+    const auto& room = rooms[static_cast<size_t> (ReverbCharDetail::clampSizeClass (request.sizeClass))];
+    const auto key = SharedResults::keyOf (request.sizeClass, request.size, request.dampingHz, room.usable);
+    playing = convolutionFor (firstResponses.get (key, room.buffer, [&] { return synthesise (request, false); }));
     fading.reset();
     fadeGain.reset (sampleRate, crossfadeSeconds);
     fadeGain.setCurrentAndTargetValue (0.0f);

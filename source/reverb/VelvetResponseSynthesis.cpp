@@ -106,6 +106,68 @@ struct ButterworthBand
         return lowPass2.process (lowPass1.process (highPass2.process (highPass1.process (x))));
     }
 };
+
+// Four bands side by side, one per lane: the same sections with each band's coefficients,
+// the same arithmetic lane by lane (no fused multiply-adds), so every band comes out bit for
+// bit as through ButterworthBand. The bands' filters are long chains of dependent steps; four
+// at once keep the processor busy while each waits on its own.
+using Quad = double __attribute__ ((vector_size (32)));
+constexpr size_t quadLanes = 4;
+
+struct QuadBand
+{
+    Quad hp1b0, hp1b1, hp1a1, hp1z {};
+    Quad lp1b0, lp1b1, lp1a1, lp1z {};
+    Quad hp2b0, hp2b1, hp2b2, hp2a1, hp2a2, hp2z1 {}, hp2z2 {};
+    Quad lp2b0, lp2b1, lp2b2, lp2a1, lp2a2, lp2z1 {}, lp2z2 {};
+
+    explicit QuadBand (const std::array<ButterworthBand, quadLanes>& bands)
+    {
+        for (size_t k = 0; k < quadLanes; ++k)
+        {
+            const auto& b = bands[k];
+            hp1b0[k] = b.highPass1.b0, hp1b1[k] = b.highPass1.b1, hp1a1[k] = b.highPass1.a1;
+            lp1b0[k] = b.lowPass1.b0, lp1b1[k] = b.lowPass1.b1, lp1a1[k] = b.lowPass1.a1;
+            hp2b0[k] = b.highPass2.b0, hp2b1[k] = b.highPass2.b1, hp2b2[k] = b.highPass2.b2, hp2a1[k] = b.highPass2.a1, hp2a2[k] = b.highPass2.a2;
+            lp2b0[k] = b.lowPass2.b0, lp2b1[k] = b.lowPass2.b1, lp2b2[k] = b.lowPass2.b2, lp2a1[k] = b.lowPass2.a1, lp2a2[k] = b.lowPass2.a2;
+        }
+    }
+
+    // In place: x becomes the band's output.
+    void process (Quad& x) noexcept
+    {
+        auto y = hp1b0 * x + hp1z;
+        hp1z = hp1b1 * x - hp1a1 * y;
+        x = y;
+        y = hp2b0 * x + hp2z1;
+        hp2z1 = hp2b1 * x - hp2a1 * y + hp2z2;
+        hp2z2 = hp2b2 * x - hp2a2 * y;
+        x = y;
+        y = lp1b0 * x + lp1z;
+        lp1z = lp1b1 * x - lp1a1 * y;
+        x = y;
+        y = lp2b0 * x + lp2z1;
+        lp2z1 = lp2b1 * x - lp2a1 * y + lp2z2;
+        lp2z2 = lp2b2 * x - lp2a2 * y;
+        x = y;
+    }
+};
+
+// bandpassZeroPhase for up to four bands of the same signal at once: lane k of out[n] is
+// sample n of band k.
+void bandpassZeroPhaseQuad (const std::vector<double>& x, const std::array<ButterworthBand, quadLanes>& bands, std::vector<Quad>& out)
+{
+    QuadBand forwards (bands);
+    for (size_t n = 0; n < x.size(); ++n)
+    {
+        out[n] = Quad { x[n], x[n], x[n], x[n] };
+        forwards.process (out[n]);
+    }
+
+    QuadBand backwards (bands);
+    for (size_t n = x.size(); n-- > 0;)
+        backwards.process (out[n]);
+}
 } // namespace
 
 void VelvetCharacter::bandpassZeroPhase (std::vector<double>& x, double lowHz, double highHz)
@@ -163,26 +225,35 @@ juce::AudioBuffer<float> VelvetCharacter::synthesise (const VelvetRequest& reque
         const auto noise = velvetNoise (count, channel == 0 ? seed : (seed | 1u));
         std::vector<double> tail (count, 0.0);
 
-        for (size_t band = 0; band < bands.size(); ++band)
+        // Four bands at a time; each band still adds into the tail in band order.
+        std::vector<Quad> filtered (count);
+        for (size_t first = 0; first < bands.size(); first += quadLanes)
         {
             if (stopWhenThreadShouldExit && threadShouldExit())
                 return {};
 
-            const auto centre = bands[band];
-            auto filtered = noise;
-            bandpassZeroPhase (filtered, centre / std::sqrt (2.0), std::min (centre * std::sqrt (2.0), highestBandEdgeHz));
+            const auto edges = [&] (size_t band) {
+                const auto centre = bands[std::min (band, bands.size() - 1)];
+                return ButterworthBand (centre / std::sqrt (2.0), std::min (centre * std::sqrt (2.0), highestBandEdgeHz));
+            };
+            bandpassZeroPhaseQuad (noise, { edges (first), edges (first + 1), edges (first + 2), edges (first + 3) }, filtered);
 
-            const auto ratio = centre / dampingHz;
-            const auto relativeDecay = band < longLowBands ? lowBandDecay
-                                                           : std::max (minimumDecay, 1.0 / (1.8 * ratio * ratio + 1.0));
-            const auto perSample = std::exp (-std::log (1000.0) / (relativeDecay * decaySeconds * rate));
-
-            auto envelope = 1.0;
-
-            for (size_t n = 0; n < count; ++n)
+            for (size_t band = first; band < std::min (first + quadLanes, bands.size()); ++band)
             {
-                tail[n] += filtered[n] * envelope;
-                envelope *= perSample;
+                const auto centre = bands[band];
+                const auto lane = band - first;
+                const auto ratio = centre / dampingHz;
+                const auto relativeDecay = band < longLowBands ? lowBandDecay
+                                                               : std::max (minimumDecay, 1.0 / (1.8 * ratio * ratio + 1.0));
+                const auto perSample = std::exp (-std::log (1000.0) / (relativeDecay * decaySeconds * rate));
+
+                auto envelope = 1.0;
+
+                for (size_t n = 0; n < count; ++n)
+                {
+                    tail[n] += filtered[n][lane] * envelope;
+                    envelope *= perSample;
+                }
             }
         }
 
