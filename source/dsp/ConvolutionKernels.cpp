@@ -6,14 +6,31 @@ namespace
 {
 // One body per kernel, compiled into each build below (forced inline, so each copy is
 // vectorised for its own instruction set).
+// Eight outputs at a time stay in registers while every tap passes over them (the output is
+// read and written once, not once per tap); the last few outputs one by one.
+using Eight = float __attribute__ ((vector_size (32), aligned (4)));
+
 [[gnu::always_inline]] inline void directFirBody (const float* taps, int numTaps, const float* in, float* out, int n) noexcept
 {
-    for (int k = 0; k < numTaps; ++k)
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
     {
-        const auto tap = taps[k];
-        const auto* x = in - k;
-        for (int i = 0; i < n; ++i)
-            out[i] += tap * x[i];
+        Eight sum;
+        __builtin_memcpy (&sum, out + i, sizeof (sum));
+        for (int k = 0; k < numTaps; ++k)
+        {
+            Eight x;
+            __builtin_memcpy (&x, in + i - k, sizeof (x));
+            sum += taps[k] * x;
+        }
+        __builtin_memcpy (out + i, &sum, sizeof (sum));
+    }
+    for (; i < n; ++i)
+    {
+        auto sum = out[i];
+        for (int k = 0; k < numTaps; ++k)
+            sum += taps[k] * in[i - k];
+        out[i] = sum;
     }
 }
 
