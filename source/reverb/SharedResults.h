@@ -1,8 +1,9 @@
 #pragma once
 
+#include "dsp/SameSamples.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include <cstring>
 #include <functional>
 #include <list>
 #include <mutex>
@@ -45,16 +46,6 @@ public:
     }
 
 private:
-    static bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-    {
-        if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-            return false;
-        for (int ch = 0; ch < a.getNumChannels(); ++ch)
-            if (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * static_cast<size_t> (a.getNumSamples())) != 0)
-                return false;
-        return true;
-    }
-
     struct Entry
     {
         std::string key;

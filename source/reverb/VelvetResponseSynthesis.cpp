@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 namespace
 {
@@ -114,42 +115,60 @@ struct ButterworthBand
 using Quad = double __attribute__ ((vector_size (32)));
 constexpr size_t quadLanes = 4;
 
+// The two section types, one band per lane; x becomes the section's output.
+struct QuadFirstOrder
+{
+    Quad b0, b1, a1, z {};
+
+    void process (Quad& x) noexcept
+    {
+        const auto y = b0 * x + z;
+        z = b1 * x - a1 * y;
+        x = y;
+    }
+};
+
+struct QuadSecondOrder
+{
+    Quad b0, b1, b2, a1, a2, z1 {}, z2 {};
+
+    void process (Quad& x) noexcept
+    {
+        const auto y = b0 * x + z1;
+        z1 = b1 * x - a1 * y + z2;
+        z2 = b2 * x - a2 * y;
+        x = y;
+    }
+};
+
 struct QuadBand
 {
-    Quad hp1b0, hp1b1, hp1a1, hp1z {};
-    Quad lp1b0, lp1b1, lp1a1, lp1z {};
-    Quad hp2b0, hp2b1, hp2b2, hp2a1, hp2a2, hp2z1 {}, hp2z2 {};
-    Quad lp2b0, lp2b1, lp2b2, lp2a1, lp2a2, lp2z1 {}, lp2z2 {};
+    QuadFirstOrder highPass1 {}, lowPass1 {};
+    QuadSecondOrder highPass2 {}, lowPass2 {};
 
     explicit QuadBand (const std::array<ButterworthBand, quadLanes>& bands)
     {
+        const auto take = [] (auto& quad, const auto& section, size_t k) {
+            quad.b0[k] = section.b0, quad.b1[k] = section.b1, quad.a1[k] = section.a1;
+            if constexpr (std::is_same_v<std::decay_t<decltype (quad)>, QuadSecondOrder>)
+                quad.b2[k] = section.b2, quad.a2[k] = section.a2;
+        };
         for (size_t k = 0; k < quadLanes; ++k)
         {
-            const auto& b = bands[k];
-            hp1b0[k] = b.highPass1.b0, hp1b1[k] = b.highPass1.b1, hp1a1[k] = b.highPass1.a1;
-            lp1b0[k] = b.lowPass1.b0, lp1b1[k] = b.lowPass1.b1, lp1a1[k] = b.lowPass1.a1;
-            hp2b0[k] = b.highPass2.b0, hp2b1[k] = b.highPass2.b1, hp2b2[k] = b.highPass2.b2, hp2a1[k] = b.highPass2.a1, hp2a2[k] = b.highPass2.a2;
-            lp2b0[k] = b.lowPass2.b0, lp2b1[k] = b.lowPass2.b1, lp2b2[k] = b.lowPass2.b2, lp2a1[k] = b.lowPass2.a1, lp2a2[k] = b.lowPass2.a2;
+            take (highPass1, bands[k].highPass1, k);
+            take (highPass2, bands[k].highPass2, k);
+            take (lowPass1, bands[k].lowPass1, k);
+            take (lowPass2, bands[k].lowPass2, k);
         }
     }
 
     // In place: x becomes the band's output.
     void process (Quad& x) noexcept
     {
-        auto y = hp1b0 * x + hp1z;
-        hp1z = hp1b1 * x - hp1a1 * y;
-        x = y;
-        y = hp2b0 * x + hp2z1;
-        hp2z1 = hp2b1 * x - hp2a1 * y + hp2z2;
-        hp2z2 = hp2b2 * x - hp2a2 * y;
-        x = y;
-        y = lp1b0 * x + lp1z;
-        lp1z = lp1b1 * x - lp1a1 * y;
-        x = y;
-        y = lp2b0 * x + lp2z1;
-        lp2z1 = lp2b1 * x - lp2a1 * y + lp2z2;
-        lp2z2 = lp2b2 * x - lp2a2 * y;
-        x = y;
+        highPass1.process (x);
+        highPass2.process (x);
+        lowPass1.process (x);
+        lowPass2.process (x);
     }
 };
 
