@@ -34,3 +34,17 @@ if(TARGET Nadrel_Standalone)
         "${NADREL_WRAPPERS_DIR}/standalone/JackDeviceType.cpp")
     target_link_libraries(Nadrel_Standalone PRIVATE PkgConfig::NADREL_JACK ${CMAKE_DL_LIBS})
 endif()
+
+# Image codecs. Debian's JUCE decodes and encodes PNG and JPEG with the system libpng and
+# libjpeg (it ships no copies of its own), and juce_add_plugin links both into everything
+# built on the shared code. Nadrel draws no image files: the plug-in formats get stand-ins
+# (wrappers/NoImageCodecs.cpp) and the programs link the real libraries (nadrel_link_shared_code),
+# so a tool can still write PNG pictures with JUCE's PNGImageFormat.
+get_target_property(nadrel_shared_interface Nadrel INTERFACE_LINK_LIBRARIES)
+list(REMOVE_ITEM nadrel_shared_interface "$<LINK_ONLY:juce::pkgconfig_JUCE_IMG_LINUX_DEPS>")
+set_property(TARGET Nadrel PROPERTY INTERFACE_LINK_LIBRARIES "${nadrel_shared_interface}")
+foreach(format IN ITEMS Nadrel_VST3 Nadrel_LV2 Nadrel_Standalone)
+    if(TARGET ${format})
+        nadrel_wrapper_sources(${format} "${NADREL_WRAPPERS_DIR}/NoImageCodecs.cpp")
+    endif()
+endforeach()

@@ -13,9 +13,11 @@ packages=(
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
     libcurl4-openssl-dev
     libflac-dev libvorbis-dev libogg-dev libfftw3-dev
-    # resources, demo and hosts used by the tests
+    # headers for the plug-ins' image codec stand-ins; the tools link the libraries
+    libpng-dev libjpeg-dev
+    # resources, demo and hosts used by the tests (jalv brings jalv.gtk3, binutils readelf)
     fonts-b612 espeak-ng sox
-    jalv jackd2 lilv-utils lv2-dev sordi
+    jalv jackd2 lilv-utils lv2-dev sordi binutils
     xvfb xauth imagemagick xdotool
 )
 
