@@ -169,7 +169,7 @@ TEST (FactoryPresetFiles, EachLv2PresetGivesItsFactorySnapshot)
 // preset's values, once after it is activated and once when jalv's editor asks for them.
 TEST (FactoryPresetFiles, JalvLoadsEachLv2Preset)
 {
-    for (const auto* program : { NADREL_JACKD, NADREL_JALV_GTK, NADREL_XVFB })
+    for (const auto* program : { NADREL_JACKD, NADREL_JALV_GTK, NADREL_XVFB, NADREL_STDBUF })
         ASSERT_EQ (access (program, X_OK), 0) << program << " is not installed (scripts/deps.sh installs jackd2, jalv and xvfb)";
 
     VirtualDisplay display;
@@ -200,7 +200,9 @@ TEST (FactoryPresetFiles, JalvLoadsEachLv2Preset)
         SCOPED_TRACE (name.toStdString());
 
         const auto log = jack.logPath ("jalv-preset-" + std::to_string (++loaded));
-        Subprocess jalv ({ { NADREL_JALV_GTK, "-g", "-d", "-p", lilv_node_as_uri (preset), "--jack-name", "nadrel-jalv", "-x", NADREL_LV2_URI },
+        // Line-buffered, so each report reaches the log when jalv prints it.
+        Subprocess jalv ({ { NADREL_STDBUF, "-oL", NADREL_JALV_GTK, "-g", "-d", "-p", lilv_node_as_uri (preset), "--jack-name", "nadrel-jalv",
+                             "-x", NADREL_LV2_URI },
                            environment,
                            log });
         const bool reportedTwice = waitFor (30s, [&] {

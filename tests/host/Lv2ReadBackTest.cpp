@@ -77,10 +77,13 @@ TEST_F (Lv2ReadBack, AfterInstantiationAndWhenAsked)
     const auto first = byParameterId (host.run());
     EXPECT_EQ (FactoryExpectation::differences (defaults, first), juce::StringArray());
 
-    // Nothing new to say: at most the bypass, which JUCE's wrapper repeats in every block.
-    auto quiet = byParameterId (host.run());
-    quiet.erase ("bypass");
-    EXPECT_TRUE (quiet.empty()) << quiet.size() << " values sent unasked";
+    // Nothing new to say, not even the bypass JUCE's wrapper sets from the "enabled" port in
+    // every block.
+    for (int block = 0; block < 3; ++block)
+    {
+        const auto quiet = byParameterId (host.run());
+        EXPECT_TRUE (quiet.empty()) << quiet.size() << " values sent unasked, " << quiet.begin()->first;
+    }
 
     // Asked (patch:Get, as jalv and Ardour's editor ask): every value again.
     const auto asked = byParameterId (host.run ({ true, {} }));

@@ -7,6 +7,10 @@
 // does not answer patch:Get, so jalv and Ardour show every parameter at 0 until they set it.
 // Here the plug-in sends the value of every parameter when the host asks (patch:Get), after
 // each activation and after each state restore (a session or a preset loaded).
+//
+// JUCE's wrapper also copies the host's "enabled" port into the bypass parameter in every
+// block and reports it each time, a patch:Set per block for a value that rarely changes; only
+// the reports of a new value (and those the host asked for) reach the host.
 
 #include "plugin/CreatedProcessor.h"
 
@@ -50,35 +54,100 @@ struct Instance
     LV2_Handle juce = nullptr;
     juce::AudioProcessor* processor = nullptr;
 
-    // The control input (atom:Sequence, designation lv2:control) comes right after the audio
-    // ports, as JUCE numbers them.
+    // The control input and output (atom:Sequence, designation lv2:control) come right after
+    // the audio ports, as JUCE numbers them.
     uint32_t controlPort = 0;
     const LV2_Atom_Sequence* control = nullptr;
+    LV2_Atom_Sequence* notify = nullptr;
 
-    LV2_URID atomSequence = 0, atomObject = 0, atomBlank = 0, patchGet = 0;
+    LV2_URID atomSequence = 0, atomObject = 0, atomBlank = 0, atomUrid = 0, atomFloat = 0;
+    LV2_URID patchGet = 0, patchSet = 0, patchProperty = 0, patchValue = 0, bypass = 0;
+    float lastBypassReported = -1.0f; // audio thread only
 
     // Set on activation and after a restore; the next run sends every value.
     std::atomic<bool> announcePending { true };
 };
+
+// Events follow a sequence's body header, each padded to 8 bytes.
+uint32_t eventSize (const LV2_Atom_Event& event)
+{
+    return static_cast<uint32_t> (sizeof (LV2_Atom_Event)) + ((event.body.size + 7u) & ~7u);
+}
+
+// The object type of an event holding an object (patch messages are objects), else 0.
+LV2_URID objectType (const Instance& instance, const LV2_Atom_Event& event)
+{
+    const auto type = event.body.type;
+    if ((type != instance.atomObject && type != instance.atomBlank) || event.body.size < sizeof (LV2_Atom_Object_Body))
+        return 0;
+    return reinterpret_cast<const LV2_Atom_Object*> (&event.body)->body.otype;
+}
 
 bool hostAsksForValues (const Instance& instance)
 {
     if (instance.control == nullptr || instance.control->atom.type != instance.atomSequence)
         return false;
 
-    // Events follow the sequence's body header, each padded to 8 bytes.
     const auto* position = reinterpret_cast<const char*> (&instance.control->body + 1);
     const auto* end = reinterpret_cast<const char*> (&instance.control->body) + instance.control->atom.size;
     while (position + sizeof (LV2_Atom_Event) <= end)
     {
-        const auto* event = reinterpret_cast<const LV2_Atom_Event*> (position);
-        const auto type = event->body.type;
-        if ((type == instance.atomObject || type == instance.atomBlank) && event->body.size >= sizeof (LV2_Atom_Object_Body)
-            && reinterpret_cast<const LV2_Atom_Object*> (&event->body)->body.otype == instance.patchGet)
+        const auto& event = *reinterpret_cast<const LV2_Atom_Event*> (position);
+        if (objectType (instance, event) == instance.patchGet)
             return true;
-        position += sizeof (LV2_Atom_Event) + ((event->body.size + 7u) & ~7u);
+        position += eventSize (event);
     }
     return false;
+}
+
+// The bypass value a patch:Set reports, or a negative number for any other message.
+float reportedBypass (const Instance& instance, const LV2_Atom_Event& event)
+{
+    if (objectType (instance, event) != instance.patchSet)
+        return -1.0f;
+
+    LV2_URID property = 0;
+    float value = -1.0f;
+    const auto* body = reinterpret_cast<const char*> (&event.body) + sizeof (LV2_Atom) + sizeof (LV2_Atom_Object_Body);
+    const auto* end = reinterpret_cast<const char*> (&event.body) + sizeof (LV2_Atom) + event.body.size;
+    while (body + sizeof (LV2_Atom_Property_Body) <= end)
+    {
+        const auto& entry = *reinterpret_cast<const LV2_Atom_Property_Body*> (body);
+        if (entry.key == instance.patchProperty && entry.value.type == instance.atomUrid)
+            property = *reinterpret_cast<const LV2_URID*> (&entry + 1);
+        else if (entry.key == instance.patchValue && entry.value.type == instance.atomFloat)
+            std::memcpy (&value, &entry + 1, sizeof (float));
+        body += sizeof (LV2_Atom_Property_Body) + ((entry.value.size + 7u) & ~7u);
+    }
+    return property == instance.bypass ? value : -1.0f;
+}
+
+// Removes the repeats of the last bypass value reported from what the plug-in wrote, unless
+// every value is to go out.
+void dropRepeatedBypassReports (Instance& instance, bool keepAll)
+{
+    auto* sequence = instance.notify;
+    if (sequence == nullptr || sequence->atom.type != instance.atomSequence)
+        return;
+
+    auto* read = reinterpret_cast<char*> (&sequence->body + 1);
+    auto* write = read;
+    auto* end = reinterpret_cast<char*> (&sequence->body) + sequence->atom.size;
+    while (read + sizeof (LV2_Atom_Event) <= end)
+    {
+        const auto size = eventSize (*reinterpret_cast<const LV2_Atom_Event*> (read));
+        const auto bypass = reportedBypass (instance, *reinterpret_cast<const LV2_Atom_Event*> (read));
+        const bool repeat = ! keepAll && bypass >= 0.0f && bypass == instance.lastBypassReported;
+        if (bypass >= 0.0f)
+            instance.lastBypassReported = bypass;
+        if (! repeat)
+        {
+            std::memmove (write, read, size);
+            write += size;
+        }
+        read += size;
+    }
+    sequence->atom.size = static_cast<uint32_t> (write - reinterpret_cast<char*> (&sequence->body));
 }
 
 // JUCE's wrapper sends a patch:Set, after the block it is about to run, for every parameter
@@ -109,10 +178,18 @@ LV2_Handle instantiate (const LV2_Descriptor*, double sampleRate, const char* bu
     instance->juce = juceHandle;
     instance->processor = processor;
     instance->controlPort = static_cast<uint32_t> (processor->getTotalNumInputChannels() + processor->getTotalNumOutputChannels());
-    instance->atomSequence = map->map (map->handle, LV2_ATOM__Sequence);
-    instance->atomObject = map->map (map->handle, LV2_ATOM__Object);
-    instance->atomBlank = map->map (map->handle, LV2_ATOM__Blank);
-    instance->patchGet = map->map (map->handle, LV2_PATCH__Get);
+    const auto urid = [map] (const juce::String& uri) { return map->map (map->handle, uri.toRawUTF8()); };
+    instance->atomSequence = urid (LV2_ATOM__Sequence);
+    instance->atomObject = urid (LV2_ATOM__Object);
+    instance->atomBlank = urid (LV2_ATOM__Blank);
+    instance->atomUrid = urid (LV2_ATOM__URID);
+    instance->atomFloat = urid (LV2_ATOM__Float);
+    instance->patchGet = urid (LV2_PATCH__Get);
+    instance->patchSet = urid (LV2_PATCH__Set);
+    instance->patchProperty = urid (LV2_PATCH__property);
+    instance->patchValue = urid (LV2_PATCH__value);
+    if (auto* bypass = dynamic_cast<juce::AudioProcessorParameterWithID*> (processor->getBypassParameter()))
+        instance->bypass = urid (juce::String (juceDescriptor().URI) + ":" + bypass->paramID);
     return instance;
 }
 
@@ -121,6 +198,8 @@ void connectPort (LV2_Handle handle, uint32_t port, void* data)
     auto& instance = *static_cast<Instance*> (handle);
     if (port == instance.controlPort)
         instance.control = static_cast<const LV2_Atom_Sequence*> (data);
+    else if (port == instance.controlPort + 1)
+        instance.notify = static_cast<LV2_Atom_Sequence*> (data);
     juceDescriptor().connect_port (instance.juce, port, data);
 }
 
@@ -134,9 +213,11 @@ void activate (LV2_Handle handle)
 void run (LV2_Handle handle, uint32_t samples)
 {
     auto& instance = *static_cast<Instance*> (handle);
-    if (instance.announcePending.exchange (false) || hostAsksForValues (instance))
+    const bool announce = instance.announcePending.exchange (false) || hostAsksForValues (instance);
+    if (announce)
         announceParameterValues (*instance.processor);
     juceDescriptor().run (instance.juce, samples);
+    dropRepeatedBypassReports (instance, announce);
 }
 
 void deactivate (LV2_Handle handle)
