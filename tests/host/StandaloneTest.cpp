@@ -4,7 +4,7 @@
 #include "Waiting.h"
 
 #include <gtest/gtest.h>
-#include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 #include <fstream>
 #include <unistd.h>
@@ -90,6 +90,17 @@ TEST (StandaloneOnJack, NamedPortsAndAVoiceOnTheSidechainDucksTheTrack)
         EXPECT_TRUE (probe.portExists (port, JackPortIsInput)) << port;
     for (const auto& port : outputs)
         EXPECT_TRUE (probe.portExists (port, JackPortIsOutput)) << port;
+
+    // The choice is remembered for the next start.
+    const auto rememberedType = [&] {
+        juce::PropertiesFile::Options options;
+        options.applicationName = "Nadrel";
+        options.filenameSuffix = ".settings";
+        const juce::PropertiesFile settings (juce::File (home).getChildFile (".config/Nadrel.settings"), options);
+        const auto setup = settings.getXmlValue ("audioSetup");
+        return setup != nullptr ? setup->getStringAttribute ("deviceType") : juce::String();
+    };
+    EXPECT_TRUE (waitFor (10s, [&] { return rememberedType() == "JACK"; })) << "remembered: " << rememberedType();
 
     for (int i = 0; i < 4; ++i)
         ASSERT_TRUE (probe.connectPorts (probe.outputName (i), inputs[size_t (i)])) << inputs[size_t (i)];

@@ -46,14 +46,23 @@ void StandaloneApp::startAudio()
         else
             devices.setCurrentAudioDeviceType (JackDeviceType::typeName, true);
     }
-    changeListenerCallback (&devices);
+    changeListenerCallback (nullptr);
 }
 
-void StandaloneApp::changeListenerCallback (juce::ChangeBroadcaster*)
+// Every change of device, the user's or a first start's, is written down at once (JUCE's
+// window writes it only when the app closes normally).
+void StandaloneApp::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
+    auto* holder = window->getPluginHolder();
     const auto* device = window->getDeviceManager().getCurrentAudioDevice();
     if (device != nullptr && device->getTypeName() == JackDeviceType::typeName)
-        window->getPluginHolder()->getMuteInputValue().setValue (false);
+        holder->getMuteInputValue().setValue (false);
+
+    if (source != nullptr && device != nullptr)
+    {
+        holder->saveAudioDeviceState();
+        settings.saveIfNeeded();
+    }
 }
 
 void StandaloneApp::shutdown()

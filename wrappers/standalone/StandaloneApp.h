@@ -7,8 +7,9 @@
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
 // The standalone app: JUCE's standalone window around Nadrel, with JACK beside ALSA. The
-// audio settings JUCE keeps in ~/.config/Nadrel.settings remember the device type; on a
-// first start with a JACK server running (PipeWire's included) Nadrel joins the JACK graph.
+// audio settings JUCE keeps in ~/.config/Nadrel.settings remember the device chosen (from the
+// moment it is chosen); on a first start with a JACK server running (PipeWire's included)
+// Nadrel joins the JACK graph.
 // Under JACK the input is never muted against feedback: Nadrel's ports connect only where
 // the user routes them.
 class StandaloneApp : public juce::JUCEApplication, private juce::ChangeListener
