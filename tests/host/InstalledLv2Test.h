@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-// A test that reads the installed LV2 bundle through lilv, with the LV2 specifications from
+// A test that reads the installed LV2 bundle through lilv, with the LV2 schemas from
 // Debian's lv2-dev beside it (as hosts find them in /usr/lib/lv2).
 class InstalledLv2Test : public ::testing::Test
 {
@@ -16,7 +16,7 @@ protected:
         const auto home = InstalledPlugins::home (error);
         ASSERT_TRUE (home.isDirectory()) << error;
         bundle = InstalledPlugins::lv2Bundle (home);
-        world = std::make_unique<Lv2World> (bundle.getParentDirectory().getFullPathName().toStdString() + ":" + NADREL_LV2_SPECS);
+        world = std::make_unique<Lv2World> (bundle.getParentDirectory().getFullPathName().toStdString() + ":" + NADREL_LV2_SCHEMAS);
         plugin = world->plugin (NADREL_LV2_URI);
         ASSERT_NE (plugin, nullptr) << "lilv finds no " << NADREL_LV2_URI << " in " << bundle.getFullPathName();
     }

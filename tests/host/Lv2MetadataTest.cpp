@@ -155,7 +155,7 @@ TEST_F (Lv2Metadata, FactoryPresetsAreListed)
     EXPECT_EQ (labels, expected);
 }
 
-// sord_validate against the LV2 specifications reports only what JUCE's parameter description
+// sord_validate against the LV2 schemas reports only what JUCE's parameter description
 // needs: jalv and others read lv2:toggled and lv2:enumeration on a parameter, which the schema
 // allows on ports only. Everything else is fixed in the bundle.
 TEST_F (Lv2Metadata, ValidatorFindsOnlyTheParameterPortProperties)
