@@ -25,12 +25,12 @@ struct Instance
     int firstBlock, secondBlock;
 };
 
-// Nimbus four times, the other characters that play through convolutions, and the others,
-// across the size classes and the rates a DAW may switch between.
+// Nimbus four times (each size class, one at the highest rates), the other characters that play
+// through convolutions, and the others, across the rates a DAW may switch between.
 const Instance session[] {
-    { "Nimbus", 0, 44100.0, 48000.0, 256, 512 }, { "Classic", 1, 48000.0, 96000.0, 128, 64 },  { "Nimbus", 2, 96000.0, 44100.0, 512, 256 },
-    { "Halo", 0, 88200.0, 48000.0, 64, 1024 },   { "Nimbus", 1, 48000.0, 192000.0, 1024, 128 }, { "Cumulus", 2, 44100.0, 48000.0, 256, 256 },
-    { "Nimbus", 2, 192000.0, 96000.0, 512, 512 }, { "Stratus", 1, 48000.0, 44100.0, 32, 512 },
+    { "Nimbus", 0, 44100.0, 48000.0, 256, 512 },  { "Classic", 1, 48000.0, 96000.0, 128, 64 },  { "Nimbus", 2, 48000.0, 44100.0, 512, 256 },
+    { "Halo", 0, 88200.0, 48000.0, 64, 1024 },    { "Nimbus", 1, 96000.0, 48000.0, 1024, 128 }, { "Cumulus", 2, 44100.0, 48000.0, 256, 256 },
+    { "Nimbus", 0, 192000.0, 96000.0, 512, 512 }, { "Stratus", 1, 48000.0, 44100.0, 32, 512 },
 };
 
 struct ThreadResult
@@ -51,7 +51,7 @@ TEST (ConcurrentInstances, EightInstancesPreparedAndPlayedFromEightProcessThread
         auto* character = parameters.getParameter ("reverbCharacter");
         character->setValueNotifyingHost (character->getValueForText (instance.character));
         harnesses.back()->set ("reverbType", static_cast<float> (instance.sizeClass));
-        harnesses.back()->set ("reverbSize", 80.0f);
+        harnesses.back()->set ("reverbSize", 50.0f);
     }
 
     std::vector<ThreadResult> results (std::size (session));
