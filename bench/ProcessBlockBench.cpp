@@ -1,10 +1,11 @@
-// Whole-processor benchmarks: one stereo instance at 48 kHz, 512-sample host blocks.
+// Whole-processor benchmarks: one stereo instance at 48 kHz, 256-sample host blocks.
 // Reported as ns per sample and times real time (the "x_real_time" counter).
 //
 // ProcessBlock/<character>/<size class>: what a mix session pays for one instance at work:
 // a voice on the sidechain, carve 100 %, reverb size 100 %, each character in each size class.
 
 #include "BenchCounters.h"
+#include "StartupProbe.h"
 #include "engine/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -14,6 +15,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <string>
@@ -23,8 +25,9 @@
 namespace
 {
 constexpr double rate = 48000.0;
-constexpr int block = 512;
-constexpr int materialBlocks = 375; // four seconds, looped
+constexpr int block = 256;
+constexpr int materialBlocks = 4 * 48000 / block; // four seconds, looped
+constexpr int blocksPerSecond = 48000 / block;
 
 constexpr double twoPi = juce::MathConstants<double>::twoPi;
 
@@ -106,7 +109,7 @@ struct Instance
     // Two seconds in: the detector and the automatic threshold have found the voice.
     void warmUp()
     {
-        for (int i = 0; i < 188; ++i)
+        for (int i = 0; i < 2 * blocksPerSecond; ++i)
             process (false);
     }
 
@@ -213,7 +216,7 @@ void BM_ProcessBlock_SilenceNoSidechain (benchmark::State& state)
 {
     Instance instance (false);
     instance.prepare();
-    for (int i = 0; i < 94; ++i)
+    for (int i = 0; i < blocksPerSecond; ++i)
         instance.process (true);
     timedBlocks (state, instance, true);
 }
@@ -257,47 +260,68 @@ BENCHMARK (BM_ProcessBlock_SplitCalls)
 
 // A host's callback has to finish within its buffer's time, so what counts at small buffers is
 // the worst call, not the average: convolution partitions that are transformed all at once
-// every so many samples show up here as spikes. One Nimbus Hall (size 100 %) at the buffer
-// given, ten seconds of audio per iteration; reports the worst and the mean call in µs and the
-// worst call as a share of the buffer's time.
+// every so many samples show up here as spikes. One instance of the character given (Hall,
+// size 100 %, carve 100 %) at the buffer given, ten seconds of audio, played three times from
+// the same state (a host's reset, then the same audio): each call does the same work every
+// time, so its shortest time of the three is what the call itself costs, without the moments
+// a shared machine takes the core away. Reports the worst and the mean call in µs, the worst
+// over the mean, the worst call as a share of the buffer's time, and the worst call as the
+// wall clock saw it in any pass.
 void BM_ProcessBlock_WorstCall (benchmark::State& state)
 {
-    const auto hostBlock = static_cast<int> (state.range (0));
+    const auto hostBlock = static_cast<int> (state.range (1));
     Instance instance (true);
-    instance.set ("reverbCharacter", 5.0f);
+    instance.set ("reverbCharacter", static_cast<float> (state.range (0)));
     instance.set ("reverbType", 2.0f);
     instance.set ("reverbSize", 100.0f);
+    instance.set ("carve", 100.0f);
     instance.prepare (hostBlock);
     instance.settle();
-    instance.warmUp();
-    const auto calls = static_cast<int> (10.0 * rate) / hostBlock;
+    const auto calls = static_cast<size_t> (10.0 * rate) / static_cast<size_t> (hostBlock);
     juce::AudioBuffer<float> audio (instance.io.getNumChannels(), hostBlock);
-    int position = 0;
-    double worst = 0.0, total = 0.0;
-    long long count = 0;
+    std::vector<double> shortest (calls, 1.0e9);
+    double worstWall = 0.0;
     for (auto _ : state)
     {
-        for (int c = 0; c < calls; ++c)
+        for (int pass = 0; pass < 3; ++pass)
         {
-            if (position + hostBlock > instance.material.getNumSamples())
-                position = 0;
-            for (int ch = 0; ch < audio.getNumChannels(); ++ch)
-                audio.copyFrom (ch, 0, instance.material, ch, position, hostBlock);
-            position += hostBlock;
-            const auto start = std::chrono::steady_clock::now();
-            instance.processor.processBlock (audio, instance.midi);
-            const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
-            worst = std::max (worst, seconds);
-            total += seconds;
-            ++count;
+            instance.processor.reset();
+            instance.position = 0;
+            instance.warmUp();
+            int position = 0;
+            for (size_t c = 0; c < calls; ++c)
+            {
+                if (position + hostBlock > instance.material.getNumSamples())
+                    position = 0;
+                for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+                    audio.copyFrom (ch, 0, instance.material, ch, position, hostBlock);
+                position += hostBlock;
+                const auto start = std::chrono::steady_clock::now();
+                instance.processor.processBlock (audio, instance.midi);
+                const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+                shortest[c] = std::min (shortest[c], seconds);
+                worstWall = std::max (worstWall, seconds);
+            }
+            benchmark::DoNotOptimize (audio.getReadPointer (0));
         }
-        benchmark::DoNotOptimize (audio.getReadPointer (0));
     }
+    const auto worst = *std::max_element (shortest.begin(), shortest.end());
+    double total = 0.0;
+    for (const auto t : shortest)
+        total += t;
+    const auto mean = total / static_cast<double> (calls);
     state.counters["worst_call_us"] = worst * 1.0e6;
-    state.counters["mean_call_us"] = total / static_cast<double> (std::max (1LL, count)) * 1.0e6;
+    state.counters["mean_call_us"] = mean * 1.0e6;
+    state.counters["worst_over_mean"] = worst / mean;
     state.counters["worst_share_of_buffer"] = worst / (hostBlock / rate);
+    state.counters["worst_wall_us"] = worstWall * 1.0e6;
 }
-BENCHMARK (BM_ProcessBlock_WorstCall)->ArgName ("hostBlock")->Arg (64)->Arg (256)->Arg (1024)->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK (BM_ProcessBlock_WorstCall)
+    ->ArgNames ({ "character", "hostBlock" })
+    ->ArgsProduct ({ { 0, 1, 2, 3, 4, 5 }, { 64 } })
+    ->ArgsProduct ({ { 5 }, { 256, 1024 } })
+    ->Unit (benchmark::kMillisecond)
+    ->Iterations (1);
 
 // Denormals: some seconds after the last sound every filter state and reverb tail decays
 // through the subnormal range, where arithmetic without flush-to-zero runs many times
@@ -361,6 +385,8 @@ BENCHMARK (BM_ProcessBlock_SilenceAfterBurst)->DenseRange (0, 5)->ArgName ("char
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
+    if (argc == 3 && std::string (argv[1]) == "--startup-probe")
+        return StartupProbe::run (std::atoi (argv[2]));
     benchmark::Initialize (&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -2,9 +2,12 @@
 // audio thread (48 kHz stereo, 512-sample blocks).
 
 #include "BenchCounters.h"
+#include "dsp/PartitionedConvolution.h"
+#include "reverb/ResponseAtRate.h"
 #include "reverb/VelvetCharacter.h"
 
 #include <benchmark/benchmark.h>
+#include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
 #include <chrono>
@@ -35,16 +38,17 @@ BENCHMARK (BM_VelvetBuild)
     ->Unit (benchmark::kMillisecond);
 
 // What the builder thread does per response before the audio thread can take it: the
-// synthesis, then the two parts at the processing rate (resampled away from 48 kHz).
+// synthesis, the response at the processing rate (resampled away from 48 kHz) and its
+// convolution (memory and the partitions' spectra).
 void BM_VelvetBuildForPlayback (benchmark::State& state)
 {
     const VelvetCharacter velvet;
     const auto playbackRate = static_cast<double> (state.range (0));
     for (auto _ : state)
     {
-        auto parts = LongConvolution::makeParts (velvet.build (2, 1.0f, damping), VelvetCharacter::responseRate, playbackRate,
-                                                 LongConvolution::splitFor (block));
-        benchmark::DoNotOptimize (parts.late.getReadPointer (0));
+        const auto atRate = responseAtRate (velvet.build (2, 1.0f, damping), VelvetCharacter::responseRate, playbackRate);
+        PartitionedConvolution convolution (atRate.getArrayOfReadPointers(), atRate.getNumChannels(), atRate.getNumSamples());
+        benchmark::DoNotOptimize (convolution.responseLength());
     }
 }
 BENCHMARK (BM_VelvetBuildForPlayback)->ArgName ("hallSize1AtRate")->Arg (44100)->Arg (48000)->Arg (96000)->Unit (benchmark::kMillisecond);
@@ -122,49 +126,38 @@ void BM_NimbusConvolutionHead (benchmark::State& state)
 }
 BENCHMARK (BM_NimbusConvolutionHead)->ArgName ("head")->RangeMultiplier (2)->Range (256, 16384);
 
-// The other way to cheapen the tail: keep the 256-sample head for the response's first
-// `split` samples and play the rest through a second convolution whose own latency (the
-// split) is exactly where that part of the response starts. Same sound, two convolutions.
-void BM_NimbusConvolutionSplit (benchmark::State& state)
+// What Nimbus plays the response with: our partitioned convolution (partitions of 64 to
+// 4096 samples, the long ones' work spread over the blocks between them). Reports the
+// 99th percentile block like the framework's convolution above.
+void BM_NimbusConvolutionPartitioned (benchmark::State& state)
 {
-    const auto split = static_cast<int> (state.range (0));
     const VelvetCharacter velvet;
     const auto response = velvet.build (2, 1.0f, damping);
-    const auto tailLength = response.getNumSamples() - split;
-
-    juce::AudioBuffer<float> early (2, split), late (2, tailLength);
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        early.copyFrom (ch, 0, response, ch, 0, split);
-        late.copyFrom (ch, 0, response, ch, split, tailLength);
-    }
-    juce::dsp::Convolution head { juce::dsp::Convolution::NonUniform { 256 } };
-    juce::dsp::Convolution tail { juce::dsp::Convolution::Latency { split } };
-    head.loadImpulseResponse (std::move (early), VelvetCharacter::responseRate, juce::dsp::Convolution::Stereo::yes, juce::dsp::Convolution::Trim::no,
-                              juce::dsp::Convolution::Normalise::no);
-    tail.loadImpulseResponse (std::move (late), VelvetCharacter::responseRate, juce::dsp::Convolution::Stereo::yes, juce::dsp::Convolution::Trim::no,
-                              juce::dsp::Convolution::Normalise::no);
-    head.prepare ({ rate, static_cast<juce::uint32> (block), 2 });
-    tail.prepare ({ rate, static_cast<juce::uint32> (block), 2 });
-    if (tail.getLatency() != split)
-        state.SkipWithError ("the tail's latency is not the split");
+    PartitionedConvolution convolution (response.getArrayOfReadPointers(), 2, response.getNumSamples());
 
     std::mt19937 generator { 7 };
     std::uniform_real_distribution<float> noise { -0.5f, 0.5f };
-    juce::AudioBuffer<float> in (2, block), out (2, block), tailOut (2, block);
+    juce::AudioBuffer<float> in (2, block), out (2, block);
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < block; ++i)
             in.setSample (ch, i, noise (generator));
 
+    std::vector<double> blockSeconds;
+    blockSeconds.reserve (1 << 16);
     for (auto _ : state)
     {
-        juce::dsp::AudioBlock<float> input (in), output (out), tailOutput (tailOut);
-        head.process (juce::dsp::ProcessContextNonReplacing<float> (input, output));
-        tail.process (juce::dsp::ProcessContextNonReplacing<float> (input, tailOutput));
-        output += tailOutput;
+        const auto started = std::chrono::steady_clock::now();
+        convolution.process (in.getArrayOfReadPointers(), out.getArrayOfWritePointers(), block);
         benchmark::DoNotOptimize (out.getReadPointer (0));
+        if (blockSeconds.size() < blockSeconds.capacity())
+            blockSeconds.push_back (std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count());
     }
     reportAudioRate (state, block, rate);
+    if (! blockSeconds.empty())
+    {
+        std::sort (blockSeconds.begin(), blockSeconds.end());
+        state.counters["p99_block_us"] = blockSeconds[blockSeconds.size() * 99 / 100] * 1.0e6;
+    }
 }
-BENCHMARK (BM_NimbusConvolutionSplit)->ArgName ("split")->Arg (2048)->Arg (4096)->Arg (8192);
+BENCHMARK (BM_NimbusConvolutionPartitioned);
 } // namespace

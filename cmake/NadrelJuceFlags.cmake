@@ -6,10 +6,14 @@ if(APPLE)
 endif()
 
 # No web view or curl (they would pull GTK/WebKit into every translation unit), no VST2,
-# no splash screen (GPL build). FLAC and Ogg come from the system libraries linked below.
+# no splash screen (GPL build). No FLAC or Ogg Vorbis in JUCE: the plug-in reads only its own
+# WAV room responses, and the command-line tools read and write audio files through
+# libsndfile, so the plug-in binaries link no audio codec.
 set(NADREL_JUCE_DEFINITIONS
     JUCE_WEB_BROWSER=0
     JUCE_USE_CURL=0
+    JUCE_USE_FLAC=0
+    JUCE_USE_OGGVORBIS=0
     JUCE_VST3_CAN_REPLACE_VST2=0
     JUCE_DISPLAY_SPLASH_SCREEN=0
     JUCE_REPORT_APP_USAGE=0

@@ -8,6 +8,8 @@
 
 #if JUCE_DSP_USE_STATIC_FFTW
 
+    #include "dsp/FftwPlanner.h"
+
     #include <fftw3.h>
 
     #include <atomic>
@@ -125,6 +127,8 @@ extern "C"
 
     void* nadrel_fftwf_plan_dft_1d (int n, void* in, void* out, int sign, int flags)
     {
+        // JUCE plans under a lock of its own; our own transforms (RealFft) plan beside it.
+        const std::lock_guard<std::mutex> lock (fftwPlannerLock());
         const auto floats = 2 * static_cast<size_t> (n);
         return makeTransform (fftwf_plan_dft_1d (n, complexArray (in), complexArray (out), sign, static_cast<unsigned> (flags)), floats, floats,
                               [&] (float* a, float* b) { return fftwf_plan_dft_1d (n, complexArray (a), complexArray (b), sign, fastFlags (flags)); });
@@ -132,6 +136,7 @@ extern "C"
 
     void* nadrel_fftwf_plan_dft_r2c_1d (int n, void* in, void* out, int flags)
     {
+        const std::lock_guard<std::mutex> lock (fftwPlannerLock());
         return makeTransform (fftwf_plan_dft_r2c_1d (n, realArray (in), complexArray (out), static_cast<unsigned> (flags)), static_cast<size_t> (n),
                               halfSpectrumFloats (n),
                               [&] (float* a, float* b) { return fftwf_plan_dft_r2c_1d (n, a, complexArray (b), fastFlags (flags)); });
@@ -139,6 +144,7 @@ extern "C"
 
     void* nadrel_fftwf_plan_dft_c2r_1d (int n, void* in, void* out, int flags)
     {
+        const std::lock_guard<std::mutex> lock (fftwPlannerLock());
         return makeTransform (fftwf_plan_dft_c2r_1d (n, complexArray (in), realArray (out), static_cast<unsigned> (flags)), halfSpectrumFloats (n),
                               static_cast<size_t> (n),
                               [&] (float* a, float* b) { return fftwf_plan_dft_c2r_1d (n, complexArray (a), b, fastFlags (flags)); });
@@ -146,6 +152,7 @@ extern "C"
 
     void nadrel_fftwf_destroy_plan (void* plan)
     {
+        const std::lock_guard<std::mutex> lock (fftwPlannerLock());
         delete static_cast<Transform*> (plan);
     }
 

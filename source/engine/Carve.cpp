@@ -3,6 +3,7 @@
 #include "dsp/FlushTiny.h"
 #include "dsp/Lanes.h"
 #include "dsp/LevelMath.h"
+#include "dsp/WideBuild.h"
 
 #include <algorithm>
 #include <cmath>
@@ -93,7 +94,7 @@ void Carve::flattenBells() noexcept
     clearBellStates();
 }
 
-void Carve::analyse (float sidechain, float smoothedAmount) noexcept
+NADREL_WIDE_BUILD void Carve::analyse (float sidechain, float smoothedAmount) noexcept
 {
     const auto amount = amountSmoother.getNextValue();
 
@@ -192,7 +193,7 @@ using LaneMask = SimdLanes::LaneInts;
 constexpr size_t laneCount = SimdLanes::count;
 } // namespace
 
-void Carve::processChannels (float* const* channels, int numChannelsToProcess, int count) noexcept
+NADREL_WIDE_BUILD void Carve::processChannels (float* const* channels, int numChannelsToProcess, int count) noexcept
 {
     // Lane k of group g holds bell g + groups · k, so each bell's predecessor sits in the same
     // lane of the group before; only group 0 shifts its input across lanes (from group 3).

@@ -1,5 +1,7 @@
 #include "engine/Format.h"
 
+#include "engine/NumberText.h"
+
 #include <cmath>
 
 namespace Format
@@ -20,6 +22,25 @@ namespace
     juce::String fixed (double v, int decimals)
     {
         return juce::String (v, decimals);
+    }
+
+    // What may follow the number in typed text, in lower case ("" for a bare number).
+    const juce::StringArray& suffixes (Unit unit)
+    {
+        static const juce::StringArray percent { "", "%" };
+        static const juce::StringArray milliseconds { "", "ms", "s" };
+        static const juce::StringArray decibels { "", "db", "dbfs" };
+        static const juce::StringArray hertz { "", "hz", "k", "khz" };
+        switch (unit)
+        {
+            case Unit::percent:        return percent;
+            case Unit::milliseconds:   return milliseconds;
+            case Unit::decibels:       return decibels;
+            case Unit::outputDecibels: return decibels;
+            case Unit::hertz:          return hertz;
+            case Unit::kilohertz:      return hertz;
+        }
+        return percent;
     }
 } // namespace
 
@@ -86,32 +107,55 @@ juce::String value (Unit unit, float v)
 bool parse (Unit unit, const juce::String& text, float& out)
 {
     const auto cleaned = text.replace (minus, "-").trim().toLowerCase();
-    if (cleaned.isEmpty())
+
+    // The whole text is a number (sign, digits, one decimal point or comma; no exponent) and
+    // then nothing but one of the unit's own suffixes. Digits are never gathered from around
+    // letters: "5O" or "1e3" typed by mistake must not become 5 or 13.
+    auto p = cleaned.getCharPointer();
+    juce::String number;
+    if (*p == '-' || *p == '+')
+        number << *p++;
+    int digits = 0;
+    bool separator = false;
+    for (;; ++p)
+    {
+        if (juce::CharacterFunctions::isDigit (*p))
+        {
+            number << *p;
+            ++digits;
+        }
+        else if ((*p == '.' || *p == ',') && ! separator)
+        {
+            number << '.';
+            separator = true;
+        }
+        else
+            break;
+    }
+    if (digits == 0)
         return false;
 
-    const bool hasK = cleaned.containsChar ('k');
-    const auto number = cleaned.retainCharacters ("0123456789.,-+").replaceCharacter (',', '.');
-
-    if (number.isEmpty() || ! number.containsAnyOf ("0123456789"))
+    const auto suffix = juce::String (p).trimStart();
+    if (! suffixes (unit).contains (suffix))
         return false;
 
-    auto v = number.getDoubleValue();
+    auto v = NumberText::toDouble (number);
 
     switch (unit)
     {
         case Unit::hertz:
-            if (hasK)
+            if (suffix.startsWithChar ('k'))
                 v *= 1000.0;
             break;
 
         case Unit::kilohertz:
             // "6500 Hz" typed into a kilohertz field means 6.5 kHz; a bare "80 hz" stays 80.
-            if (! hasK && cleaned.contains ("hz") && v > 100.0)
+            if (suffix == "hz" && v > 100.0)
                 v /= 1000.0;
             break;
 
         case Unit::milliseconds:
-            if (cleaned.endsWithChar ('s') && ! cleaned.endsWith ("ms"))
+            if (suffix == "s")
                 v *= 1000.0; // seconds
             break;
 

@@ -28,6 +28,8 @@ juce::String value (Unit unit, float v);
 // Every display in Nadrel uses one decimal with a plus sign for positive values.
 juce::String withSign (float v, int decimals = 1, bool plusForPositive = true);
 
-// True when the text holds a finite number; out is written whenever a number was read.
+// True when the whole text is a finite number, optionally followed by the unit's own suffix
+// ("62 %", "-6 dB", "2k", "1.5 kHz", "0.3 s"); out is written only then. Anything else in the
+// text (letters around the digits, an exponent, a second number) makes it false.
 bool parse (Unit unit, const juce::String& text, float& out);
 } // namespace Format

@@ -3,6 +3,7 @@
 #include "dsp/EnvelopeFollower.h"
 #include "dsp/FlushTiny.h"
 #include "dsp/LevelMath.h"
+#include "dsp/WideBuild.h"
 
 #include <cmath>
 
@@ -70,7 +71,7 @@ void OutputStage::snapTo (const Targets& targets) noexcept
     autoGain.setCurrentAndTargetValue (targets.autoGain);
 }
 
-void OutputStage::process (float* const* track, const float* const* dry, const float* const* reverb, int channels, int length,
+NADREL_WIDE_BUILD void OutputStage::process (float* const* track, const float* const* dry, const float* const* reverb, int channels, int length,
                            bool listen) noexcept
 {
     const auto channelCount = static_cast<float> (channels);

@@ -1,6 +1,7 @@
 #include "engine/PluginProcessor.h"
 
 #include "dsp/FlushTiny.h"
+#include "dsp/WideBuild.h"
 #include "editor/PluginEditor.h"
 #include "engine/Readings.h"
 #include "reverb/RoomResponses.h"
@@ -308,7 +309,7 @@ void NadrelProcessor::restTrack (juce::AudioBuffer<float>& main, int start, int 
 // track is distanced and carved, and what it becomes feeds the send. The carve's bells keep
 // their cuts for runs of up to 32 samples, so each run is first analysed and distanced
 // sample by sample, then carved and sent as a whole.
-void NadrelProcessor::distanceTrack (juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>& sidechain, bool sidechainUsed,
+NADREL_WIDE_BUILD void NadrelProcessor::distanceTrack (juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>& sidechain, bool sidechainUsed,
                                      int start, int length, int channels) noexcept
 {
     std::array<float*, 2> track {};
@@ -392,9 +393,4 @@ void NadrelProcessor::setStateInformation (const void* data, int sizeInBytes)
     // A chunk that cannot be read changes nothing at all.
     if (const auto state = StateChunk::read (data, sizeInBytes); state.isValid())
         stateManager.restore (state);
-}
-
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new NadrelProcessor();
 }

@@ -1,6 +1,7 @@
 #include "reverb/CombCharacter.h"
 
 #include "dsp/Allpass.h"
+#include "dsp/WideBuild.h"
 #include "reverb/ReverbCharDetail.h"
 
 #include <algorithm>
@@ -61,7 +62,7 @@ bool CombCharacter::Channel::settle() noexcept
     return settled;
 }
 
-void CombCharacter::Channel::process (float* samples, int numSamples, int preDelayLength_) noexcept
+NADREL_WIDE_BUILD void CombCharacter::Channel::process (float* samples, int numSamples, int preDelayLength_) noexcept
 {
     for (int i = 0; i < numSamples; ++i)
     {

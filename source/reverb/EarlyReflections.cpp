@@ -1,7 +1,7 @@
 #include "reverb/EarlyReflections.h"
 
 #include "dsp/FlushTiny.h"
-#include "reverb/ConvolutionCalls.h"
+#include "reverb/ResponseAtRate.h"
 #include "reverb/ReverbCharDetail.h"
 
 #include <cmath>
@@ -10,13 +10,6 @@ namespace
 {
 size_t slotIndex (int sizeClass) noexcept { return static_cast<size_t> (ReverbCharDetail::clampSizeClass (sizeClass)); }
 } // namespace
-
-EarlyReflections::EarlyReflections()
-    : convolutions { { juce::dsp::Convolution (juce::dsp::Convolution::NonUniform { headSize }, loadQueue),
-                       juce::dsp::Convolution (juce::dsp::Convolution::NonUniform { headSize }, loadQueue),
-                       juce::dsp::Convolution (juce::dsp::Convolution::NonUniform { headSize }, loadQueue) } }
-{
-}
 
 void EarlyReflections::setResponse (int sizeClass, const juce::AudioBuffer<float>& newResponse, double responseSampleRate)
 {
@@ -38,26 +31,26 @@ void EarlyReflections::prepare (double sampleRate, int blockSize)
 
     for (size_t i = 0; i < slots.size(); ++i)
     {
-        // Loaded before prepare, so the response is in place for the very first block.
-        if (slots[i].loaded)
+        // The responses never change after construction: a new block size keeps them.
+        if (slots[i].loaded && (convolutions[i] == nullptr || sampleRate != preparedRate))
         {
-            juce::AudioBuffer<float> copy (slots[i].response);
-            convolutions[i].loadImpulseResponse (std::move (copy), slots[i].sampleRate, juce::dsp::Convolution::Stereo::yes,
-                                                 juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
+            const auto atRate = responseAtRate (slots[i].response, slots[i].sampleRate, sampleRate);
+            convolutions[i] = std::make_unique<PartitionedConvolution> (atRate.getArrayOfReadPointers(), atRate.getNumChannels(), atRate.getNumSamples());
         }
-        convolutions[i].prepare (ConvolutionCalls::setupFor (sampleRate, block));
 
         // The convolution may still be sounding this long after its last non-zero input.
         const auto length = static_cast<double> (slots[i].response.getNumSamples()) * sampleRate / slots[i].sampleRate;
-        ringOutSamples[i] = static_cast<int> (std::ceil (length)) + 2 * block + 2 * headSize;
+        ringOutSamples[i] = static_cast<int> (std::ceil (length)) + 2 * block + 2 * PartitionedConvolution::tick;
     }
+    preparedRate = sampleRate;
     reset();
 }
 
 void EarlyReflections::reset() noexcept
 {
     for (auto& c : convolutions)
-        c.reset();
+        if (c != nullptr)
+            c->reset();
     for (auto& f : lowpass)
         f.reset();
     active = false;
@@ -75,14 +68,14 @@ void EarlyReflections::setLowpass (float cutoffHz, float sampleRate) noexcept
 void EarlyReflections::render (int sizeClass, const juce::AudioBuffer<float>& input, int n) noexcept
 {
     const auto index = slotIndex (sizeClass);
-    active = slots[index].loaded;
+    active = slots[index].loaded && convolutions[index] != nullptr;
     if (! active || n <= 0)
         return;
 
     if (! isSilent (input.getReadPointer (0), n) || ! isSilent (input.getReadPointer (1), n))
     {
         if (holdsOldInput)
-            convolutions[index].reset();
+            convolutions[index]->reset();
         idle = false;
         holdsOldInput = false;
         silentSamples = 0;
@@ -100,11 +93,5 @@ void EarlyReflections::render (int sizeClass, const juce::AudioBuffer<float>& in
         return;
     }
 
-    const auto count = static_cast<size_t> (n);
-    const juce::dsp::AudioBlock<const float> in (input.getArrayOfReadPointers(), 2, 0, count);
-    juce::dsp::AudioBlock<float> out (work.getArrayOfWritePointers(), 2, 0, count);
-    auto& convolution = convolutions[index];
-    ConvolutionCalls::inPieces (in, out, [&convolution] (const auto& inPiece, auto& outPiece) {
-        convolution.process (juce::dsp::ProcessContextNonReplacing<float> (inPiece, outPiece));
-    });
+    convolutions[index]->process (input.getArrayOfReadPointers(), work.getArrayOfWritePointers(), n);
 }

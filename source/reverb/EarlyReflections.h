@@ -1,11 +1,12 @@
 #pragma once
 
 #include "dsp/OnePole.h"
+#include "dsp/PartitionedConvolution.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
-#include <juce_dsp/juce_dsp.h>
 
 #include <array>
+#include <memory>
 
 // The early-reflection layer of the Classic and Halo engines: one room response per size
 // class, each with its own convolution, played from the engine's high-passed input and
@@ -16,8 +17,6 @@
 class EarlyReflections
 {
 public:
-    EarlyReflections();
-
     // Construction time only (keeps a copy; loaded at the next prepare).
     void setResponse (int sizeClass, const juce::AudioBuffer<float>& response, double responseSampleRate);
     bool hasResponse (int sizeClass) const noexcept;
@@ -55,12 +54,9 @@ private:
         bool loaded = false;
     };
 
-    static constexpr int headSize = 128;
-
     std::array<Slot, 3> slots;
-    // One loader thread for the three convolutions instead of one each.
-    juce::dsp::ConvolutionMessageQueue loadQueue;
-    std::array<juce::dsp::Convolution, 3> convolutions;
+    std::array<std::unique_ptr<PartitionedConvolution>, 3> convolutions; // made at prepare, for its rate
+    double preparedRate = 0.0;
     juce::AudioBuffer<float> work;
     std::array<OnePole, 2> lowpass {};
     bool active = false;

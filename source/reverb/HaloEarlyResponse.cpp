@@ -3,6 +3,7 @@
 #include "dsp/OnePole.h"
 #include "reverb/EarlySoftKernels.h"
 #include "reverb/ReverbCharDetail.h"
+#include "reverb/SharedResults.h"
 
 #include <cmath>
 #include <vector>
@@ -47,6 +48,7 @@ void soften (juce::AudioBuffer<float>& response, double responseSampleRate, int 
     const auto& kernels = EarlySoftKernels::data[static_cast<size_t> (ReverbCharDetail::clampSizeClass (sizeClass))];
     const auto n = response.getNumSamples();
     std::vector<float> original (static_cast<size_t> (n));
+    std::vector<double> sums (static_cast<size_t> (n));
 
     for (int ch = 0; ch < 2; ++ch)
     {
@@ -58,15 +60,19 @@ void soften (juce::AudioBuffer<float>& response, double responseSampleRate, int 
             kernel[static_cast<size_t> (k)] = table[static_cast<size_t> (source)];
         }
 
+        // Tap by tap over the whole response: each output still sums its terms in tap order,
+        // while the loop over the samples runs several at once.
         auto* samples = response.getWritePointer (ch);
         std::copy (samples, samples + n, original.begin());
-        for (int i = 0; i < n; ++i)
+        std::fill (sums.begin(), sums.end(), 0.0);
+        for (int k = 0; k < juce::jmin (taps, n); ++k)
         {
-            double sum = 0.0;
-            for (int k = 0; k <= juce::jmin (i, taps - 1); ++k)
-                sum += static_cast<double> (kernel[static_cast<size_t> (k)]) * original[static_cast<size_t> (i - k)];
-            samples[i] = static_cast<float> (sum);
+            const auto tap = static_cast<double> (kernel[static_cast<size_t> (k)]);
+            for (int i = k; i < n; ++i)
+                sums[static_cast<size_t> (i)] += tap * original[static_cast<size_t> (i - k)];
         }
+        for (int i = 0; i < n; ++i)
+            samples[i] = static_cast<float> (sums[static_cast<size_t> (i)]);
     }
 }
 
@@ -101,10 +107,16 @@ void shape (juce::AudioBuffer<float>& response, double responseSampleRate, int s
     if (response.getNumChannels() < 2 || response.getNumSamples() < 1 || responseSampleRate <= 0.0)
         return;
 
-    widen (response);
-    const auto reshapedEnergy = energy (response);
-    soften (response, responseSampleRate, sizeClass);
-    roundOff (response, responseSampleRate);
-    scaleToEnergy (response, reshapedEnergy);
+    // Every instance shapes the same three room responses: each is shaped once per process.
+    static SharedResults shaped (6);
+    response = shaped.get (SharedResults::keyOf (responseSampleRate, sizeClass), response, [&] {
+        auto result = response;
+        widen (result);
+        const auto reshapedEnergy = energy (result);
+        soften (result, responseSampleRate, sizeClass);
+        roundOff (result, responseSampleRate);
+        scaleToEnergy (result, reshapedEnergy);
+        return result;
+    });
 }
 } // namespace HaloEarlyResponse

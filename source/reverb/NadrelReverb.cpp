@@ -1,6 +1,7 @@
 #include "reverb/NadrelReverb.h"
 
 #include "dsp/FlushTiny.h"
+#include "dsp/WideBuild.h"
 #include "reverb/HaloEarlyResponse.h"
 #include "reverb/ReverbCharDetail.h"
 
@@ -215,7 +216,7 @@ void NadrelReverb::process (float* left, float* right, int numSamples) noexcept
     core.processInChunks (left, right, numSamples, [this] (float* l, float* r, int n) { processChunk (l, r, n); });
 }
 
-void NadrelReverb::processChunk (float* left, float* right, int n) noexcept
+NADREL_WIDE_BUILD void NadrelReverb::processChunk (float* left, float* right, int n) noexcept
 {
     const auto preDelaySamples = ReverbCharDetail::roundedSamples (0.5f * core.row().earlyDelayMs, core.sampleRate);
     const auto excursion = modulationExcursion * static_cast<float> (core.sampleRate / PlateTank::referenceRate);

@@ -2,6 +2,7 @@
 
 #include "dsp/FlushTiny.h"
 #include "dsp/Lanes.h"
+#include "dsp/WideBuild.h"
 
 #include <algorithm>
 #include <cmath>
@@ -303,7 +304,7 @@ void NadrelReverbClassic::stepLineByLine (float lineLength, float depth, float s
     lines[7].push (flushTiny (feedback[7] - shareRight));
 }
 
-void NadrelReverbClassic::processChunk (float* left, float* right, int n) noexcept
+NADREL_WIDE_BUILD void NadrelReverbClassic::processChunk (float* left, float* right, int n) noexcept
 {
     const auto& row = core.row();
     const auto& own = tuning[static_cast<size_t> (core.applied)];

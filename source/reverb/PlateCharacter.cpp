@@ -1,6 +1,7 @@
 #include "reverb/PlateCharacter.h"
 
 #include "dsp/Allpass.h"
+#include "dsp/WideBuild.h"
 #include "reverb/ReverbCharDetail.h"
 
 #include <algorithm>
@@ -219,7 +220,7 @@ void PlateCharacter::advanceSilently (int numSamples)
     }
 }
 
-void PlateCharacter::process (float* leftSamples, float* rightSamples, int numSamples)
+NADREL_WIDE_BUILD void PlateCharacter::process (float* leftSamples, float* rightSamples, int numSamples)
 {
     if (numSamples <= 0)
         return;

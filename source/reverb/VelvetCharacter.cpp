@@ -1,5 +1,8 @@
 #include "reverb/VelvetCharacter.h"
 
+#include "reverb/ResponseAtRate.h"
+#include "reverb/SharedResults.h"
+
 #include <algorithm>
 
 namespace
@@ -32,7 +35,15 @@ void VelvetCharacter::setRoomResponse (int sizeClass, const juce::AudioBuffer<fl
 
 bool VelvetCharacter::stop()
 {
-    return stopThread (stopTimeoutMs);
+    const auto stopped = stopThread (stopTimeoutMs);
+    if (stopped)
+        freeRetired();
+    return stopped;
+}
+
+void VelvetCharacter::freeRetired() noexcept
+{
+    delete retired.exchange (nullptr, std::memory_order_acq_rel);
 }
 
 void VelvetCharacter::prepare (double newSampleRate, int maximumBlockSize)
@@ -43,16 +54,24 @@ void VelvetCharacter::prepare (double newSampleRate, int maximumBlockSize)
     blockSize = std::max (1, maximumBlockSize);
     convolutionIn.setSize (2, blockSize);
     convolutionOut.setSize (2, blockSize);
+    fadingOut.setSize (2, blockSize);
 
+    // Every instance prepared with the same settings builds the same first response: it is
+    // synthesised once per process.
+    static SharedResults firstResponses (2);
     const auto request = currentRequest();
-    convolution.load (partsFor (synthesise (request, false)), sampleRate);
-    convolution.prepare (sampleRate, blockSize);
+    const auto& room = rooms[static_cast<size_t> (ReverbCharDetail::clampSizeClass (request.sizeClass))];
+    const auto key = SharedResults::keyOf (request.sizeClass, request.size, request.dampingHz, room.usable);
+    playing = convolutionFor (firstResponses.get (key, room.buffer, [&] { return synthesise (request, false); }));
+    fading.reset();
+    fadeGain.reset (sampleRate, crossfadeSeconds);
+    fadeGain.setCurrentAndTargetValue (0.0f);
 
     policy.restartFrom (request);
     noteBuilt (request);
     pendingClass = request.sizeClass;
     loadedClass.store (request.sizeClass, std::memory_order_release);
-    pending = {};
+    pending.reset();
     ready.store (false, std::memory_order_release);
 
     for (auto& filter : lowCutFilters)
@@ -87,7 +106,11 @@ void VelvetCharacter::setLowCut (float hz) noexcept
 
 void VelvetCharacter::reset() noexcept
 {
-    convolution.reset();
+    // As the framework's convolution does: a reset ends a crossfade at the new response.
+    if (playing != nullptr)
+        playing->reset();
+    fadeGain.setCurrentAndTargetValue (0.0f);
+    retireFaded();
 
     for (auto& filter : lowCutFilters)
     {
@@ -96,9 +119,10 @@ void VelvetCharacter::reset() noexcept
     }
 }
 
-LongConvolution::Parts VelvetCharacter::partsFor (const juce::AudioBuffer<float>& response) const
+std::unique_ptr<PartitionedConvolution> VelvetCharacter::convolutionFor (const juce::AudioBuffer<float>& response) const
 {
-    return LongConvolution::makeParts (response, responseRate, sampleRate, LongConvolution::splitFor (blockSize));
+    const auto atRate = responseAtRate (response, responseRate, sampleRate);
+    return std::make_unique<PartitionedConvolution> (atRate.getArrayOfReadPointers(), atRate.getNumChannels(), atRate.getNumSamples());
 }
 
 void VelvetCharacter::noteBuilt (const VelvetRequest& request) noexcept
@@ -119,14 +143,28 @@ bool VelvetCharacter::isIdleWith (const VelvetRequest& request) const noexcept
 
 void VelvetCharacter::takeReadyResponse() noexcept
 {
-    if (! ready.load (std::memory_order_acquire))
+    // One crossfade at a time: a response finished meanwhile waits for the current one to end.
+    if (! ready.load (std::memory_order_acquire) || fading != nullptr)
         return;
 
-    // Moving the parts in only queues them, with their memory, for the convolution's loader
-    // thread: nothing is copied, allocated or freed here.
-    convolution.load (std::move (pending), sampleRate);
+    // Pointers change hands: nothing is copied, allocated or freed here.
+    fading = std::move (playing);
+    playing = std::move (pending);
+    fadeGain.setCurrentAndTargetValue (1.0f);
+    fadeGain.setTargetValue (0.0f);
     loadedClass.store (pendingClass, std::memory_order_release);
     ready.exchange (false, std::memory_order_acq_rel);
+}
+
+// The faded-out convolution goes to the builder to be freed; while the builder has not yet
+// taken the one before, it is kept (silent) and offered again on the next block.
+void VelvetCharacter::retireFaded() noexcept
+{
+    if (fading == nullptr)
+        return;
+    PartitionedConvolution* expected = nullptr;
+    if (retired.compare_exchange_strong (expected, fading.get(), std::memory_order_acq_rel))
+        (void) fading.release();
 }
 
 void VelvetCharacter::process (float* left, float* right, int numSamples) noexcept
@@ -141,6 +179,8 @@ void VelvetCharacter::process (float* left, float* right, int numSamples) noexce
     }
 
     takeReadyResponse();
+    if (! fadeGain.isSmoothing())
+        retireFaded();
 
     for (int start = 0; start < numSamples; start += blockSize)
         processChunk (left + start, right + start, std::min (blockSize, numSamples - start));
@@ -157,13 +197,26 @@ void VelvetCharacter::processChunk (float* left, float* right, int numSamples) n
         inRight[i] = lowCutFilters[3].highpass (lowCutFilters[2].highpass (right[i]));
     }
 
-    const auto count = static_cast<size_t> (numSamples);
-    const juce::dsp::AudioBlock<const float> input (convolutionIn.getArrayOfReadPointers(), 2, 0, count);
-    auto output = juce::dsp::AudioBlock<float> (convolutionOut).getSubBlock (0, count);
-    convolution.process (input, output);
+    const auto* in = convolutionIn.getArrayOfReadPointers();
+    auto* out = convolutionOut.getArrayOfWritePointers();
+    playing->process (in, out, numSamples);
 
-    juce::FloatVectorOperations::copy (left, convolutionOut.getReadPointer (0), numSamples);
-    juce::FloatVectorOperations::copy (right, convolutionOut.getReadPointer (1), numSamples);
+    // The crossfade to a new response: both convolutions hear the input, the old one fading
+    // out along a straight line over 50 ms (the framework convolution's crossfade).
+    if (fadeGain.isSmoothing() && fading != nullptr)
+    {
+        auto* old = fadingOut.getArrayOfWritePointers();
+        fading->process (in, old, numSamples);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto g = fadeGain.getNextValue();
+            for (int ch = 0; ch < 2; ++ch)
+                out[ch][i] = out[ch][i] * (1.0f - g) + old[ch][i] * g;
+        }
+    }
+
+    juce::FloatVectorOperations::copy (left, out[0], numSamples);
+    juce::FloatVectorOperations::copy (right, out[1], numSamples);
 }
 
 void VelvetCharacter::run()
@@ -171,6 +224,7 @@ void VelvetCharacter::run()
     while (! threadShouldExit())
     {
         wait (pollIntervalMs);
+        freeRetired();
 
         if (threadShouldExit())
             break;
@@ -190,9 +244,9 @@ void VelvetCharacter::run()
                 return;
             }
 
-            auto parts = partsFor (response);
+            auto convolution = convolutionFor (response);
             building.store (false, std::memory_order_release);
-            pending = std::move (parts);
+            pending = std::move (convolution);
             pendingClass = polled.sizeClass;
             policy.noteBuilt (polled);
             noteBuilt (polled);

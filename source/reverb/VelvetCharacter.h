@@ -1,23 +1,25 @@
 #pragma once
 
 #include "dsp/OnePole.h"
-#include "reverb/LongConvolution.h"
+#include "dsp/PartitionedConvolution.h"
 #include "reverb/ReverbCharDetail.h"
 #include "reverb/VelvetBuildPolicy.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
-#include <juce_dsp/juce_dsp.h>
 
 #include <array>
 #include <atomic>
+#include <memory>
 #include <vector>
 
 // The Nimbus reverb: a stereo impulse response synthesised from velvet noise, shaped band
 // by band into a decaying tail and joined with the room response's early part, played
 // through a convolution. Synthesis takes far longer than a block, so it runs on this
-// object's own low-priority thread; the audio thread only publishes what it wants and picks
-// up finished responses, through atomics, without locking or allocating.
+// object's own low-priority thread, which also makes the convolution for each response (its
+// memory and the response's spectra); the audio thread only publishes what it wants, picks up
+// finished convolutions and crossfades to them over 50 ms, through atomics, without locking,
+// allocating or freeing: a convolution it no longer plays goes back to the builder to be freed.
 //
 // Threads: construction, setRoomResponse, prepare, stop and the destructor run while audio
 // is stopped; publishRequest, setLowCut, reset, process and loadedSizeClass on the audio
@@ -49,6 +51,7 @@ public:
 
     // Replaces each channel with its reverb: high-passed, then convolved with the same
     // channel of the response. Blocks longer than the prepared size are split.
+    static constexpr double crossfadeSeconds = 0.05;
     void process (float* left, float* right, int numSamples) noexcept;
 
     // Size class of the response the convolution plays (or is loading); the host keeps the
@@ -80,15 +83,20 @@ private:
 
     VelvetRequest currentRequest() const noexcept;
     juce::AudioBuffer<float> synthesise (const VelvetRequest&, bool stopWhenThreadShouldExit) const;
-    LongConvolution::Parts partsFor (const juce::AudioBuffer<float>& response) const;
+    std::unique_ptr<PartitionedConvolution> convolutionFor (const juce::AudioBuffer<float>& response) const;
     void takeReadyResponse() noexcept;
+    void retireFaded() noexcept;
+    void freeRetired() noexcept;
     void noteBuilt (const VelvetRequest& request) noexcept;
     void processChunk (float* left, float* right, int numSamples) noexcept;
 
     std::array<RoomCopy, 3> rooms;
 
-    LongConvolution convolution;
-    juce::AudioBuffer<float> convolutionIn, convolutionOut;
+    // The convolution that plays and, for 50 ms after a new one took over, the one it replaced
+    // (the framework's convolution crossfades the same way).
+    std::unique_ptr<PartitionedConvolution> playing, fading;
+    juce::LinearSmoothedValue<float> fadeGain;
+    juce::AudioBuffer<float> convolutionIn, convolutionOut, fadingOut;
     double sampleRate = responseRate; // written only while the builder is stopped
     int blockSize = 0;
 
@@ -97,8 +105,9 @@ private:
     float lowCutHz = ReverbCharDetail::tuning[0].lowCutHz;
 
     // Hand-over between the builder and the audio thread. The builder writes `pending` (the
-    // response at the processing rate, in the convolution's two parts) only while `ready` is
-    // clear, the audio thread moves it out only while `ready` is set.
+    // convolution of the response at the processing rate) only while `ready` is clear, the
+    // audio thread moves it out only while `ready` is set. A convolution done with goes back
+    // through `retired`, which the builder empties.
     std::atomic<int> requestedClass { 0 };
     std::atomic<float> requestedSize { 0.45f };
     std::atomic<float> requestedDampingHz { 6500.0f };
@@ -107,7 +116,8 @@ private:
     std::atomic<int> builtClass { 0 };
     std::atomic<float> builtSize { 0.0f };
     std::atomic<float> builtDampingHz { 0.0f };
-    LongConvolution::Parts pending;
+    std::unique_ptr<PartitionedConvolution> pending;
+    std::atomic<PartitionedConvolution*> retired { nullptr };
     int pendingClass = 0;
     std::atomic<int> loadedClass { 0 };
     VelvetBuildPolicy policy; // builder thread only (and prepare, while it is stopped)

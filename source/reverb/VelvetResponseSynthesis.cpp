@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 namespace
 {
@@ -106,6 +107,86 @@ struct ButterworthBand
         return lowPass2.process (lowPass1.process (highPass2.process (highPass1.process (x))));
     }
 };
+
+// Four bands side by side, one per lane: the same sections with each band's coefficients,
+// the same arithmetic lane by lane (no fused multiply-adds), so every band comes out bit for
+// bit as through ButterworthBand. The bands' filters are long chains of dependent steps; four
+// at once keep the processor busy while each waits on its own.
+using Quad = double __attribute__ ((vector_size (32)));
+constexpr size_t quadLanes = 4;
+
+// The two section types, one band per lane; x becomes the section's output.
+struct QuadFirstOrder
+{
+    Quad b0, b1, a1, z {};
+
+    void process (Quad& x) noexcept
+    {
+        const auto y = b0 * x + z;
+        z = b1 * x - a1 * y;
+        x = y;
+    }
+};
+
+struct QuadSecondOrder
+{
+    Quad b0, b1, b2, a1, a2, z1 {}, z2 {};
+
+    void process (Quad& x) noexcept
+    {
+        const auto y = b0 * x + z1;
+        z1 = b1 * x - a1 * y + z2;
+        z2 = b2 * x - a2 * y;
+        x = y;
+    }
+};
+
+struct QuadBand
+{
+    QuadFirstOrder highPass1 {}, lowPass1 {};
+    QuadSecondOrder highPass2 {}, lowPass2 {};
+
+    explicit QuadBand (const std::array<ButterworthBand, quadLanes>& bands)
+    {
+        const auto take = [] (auto& quad, const auto& section, size_t k) {
+            quad.b0[k] = section.b0, quad.b1[k] = section.b1, quad.a1[k] = section.a1;
+            if constexpr (std::is_same_v<std::decay_t<decltype (quad)>, QuadSecondOrder>)
+                quad.b2[k] = section.b2, quad.a2[k] = section.a2;
+        };
+        for (size_t k = 0; k < quadLanes; ++k)
+        {
+            take (highPass1, bands[k].highPass1, k);
+            take (highPass2, bands[k].highPass2, k);
+            take (lowPass1, bands[k].lowPass1, k);
+            take (lowPass2, bands[k].lowPass2, k);
+        }
+    }
+
+    // In place: x becomes the band's output.
+    void process (Quad& x) noexcept
+    {
+        highPass1.process (x);
+        highPass2.process (x);
+        lowPass1.process (x);
+        lowPass2.process (x);
+    }
+};
+
+// bandpassZeroPhase for up to four bands of the same signal at once: lane k of out[n] is
+// sample n of band k.
+void bandpassZeroPhaseQuad (const std::vector<double>& x, const std::array<ButterworthBand, quadLanes>& bands, std::vector<Quad>& out)
+{
+    QuadBand forwards (bands);
+    for (size_t n = 0; n < x.size(); ++n)
+    {
+        out[n] = Quad { x[n], x[n], x[n], x[n] };
+        forwards.process (out[n]);
+    }
+
+    QuadBand backwards (bands);
+    for (size_t n = x.size(); n-- > 0;)
+        backwards.process (out[n]);
+}
 } // namespace
 
 void VelvetCharacter::bandpassZeroPhase (std::vector<double>& x, double lowHz, double highHz)
@@ -163,26 +244,35 @@ juce::AudioBuffer<float> VelvetCharacter::synthesise (const VelvetRequest& reque
         const auto noise = velvetNoise (count, channel == 0 ? seed : (seed | 1u));
         std::vector<double> tail (count, 0.0);
 
-        for (size_t band = 0; band < bands.size(); ++band)
+        // Four bands at a time; each band still adds into the tail in band order.
+        std::vector<Quad> filtered (count);
+        for (size_t first = 0; first < bands.size(); first += quadLanes)
         {
             if (stopWhenThreadShouldExit && threadShouldExit())
                 return {};
 
-            const auto centre = bands[band];
-            auto filtered = noise;
-            bandpassZeroPhase (filtered, centre / std::sqrt (2.0), std::min (centre * std::sqrt (2.0), highestBandEdgeHz));
+            const auto edges = [&] (size_t band) {
+                const auto centre = bands[std::min (band, bands.size() - 1)];
+                return ButterworthBand (centre / std::sqrt (2.0), std::min (centre * std::sqrt (2.0), highestBandEdgeHz));
+            };
+            bandpassZeroPhaseQuad (noise, { edges (first), edges (first + 1), edges (first + 2), edges (first + 3) }, filtered);
 
-            const auto ratio = centre / dampingHz;
-            const auto relativeDecay = band < longLowBands ? lowBandDecay
-                                                           : std::max (minimumDecay, 1.0 / (1.8 * ratio * ratio + 1.0));
-            const auto perSample = std::exp (-std::log (1000.0) / (relativeDecay * decaySeconds * rate));
-
-            auto envelope = 1.0;
-
-            for (size_t n = 0; n < count; ++n)
+            for (size_t band = first; band < std::min (first + quadLanes, bands.size()); ++band)
             {
-                tail[n] += filtered[n] * envelope;
-                envelope *= perSample;
+                const auto centre = bands[band];
+                const auto lane = band - first;
+                const auto ratio = centre / dampingHz;
+                const auto relativeDecay = band < longLowBands ? lowBandDecay
+                                                               : std::max (minimumDecay, 1.0 / (1.8 * ratio * ratio + 1.0));
+                const auto perSample = std::exp (-std::log (1000.0) / (relativeDecay * decaySeconds * rate));
+
+                auto envelope = 1.0;
+
+                for (size_t n = 0; n < count; ++n)
+                {
+                    tail[n] += filtered[n][lane] * envelope;
+                    envelope *= perSample;
+                }
             }
         }
 

@@ -2,6 +2,7 @@
 #include "editor/look/Fonts.h"
 #include "editor/look/TextDrawing.h"
 #include "editor/look/Tokens.h"
+#include "editor/look/Placement.h"
 #include "editor/widgets/Knob.h"
 #include "state/StateFixture.h"
 #include "support/PostedMessages.h"
@@ -85,9 +86,9 @@ protected:
         UiEvents::drag (knob, dial (knob), path, mods);
     }
 
-    static juce::TextEditor* textEditorOf (Knob& knob)
+    static juce::TextEditor* textEditorOf (juce::Component& owner)
     {
-        for (auto* child : knob.getChildren())
+        for (auto* child : owner.getChildren())
             if (auto* editor = dynamic_cast<juce::TextEditor*> (child))
                 return editor;
         return nullptr;
@@ -292,6 +293,30 @@ TEST_F (KnobTest, TypedEntryCommitsOnReturnOrFocusLossAndEscapeCancels)
             EXPECT_EQ (undoDepth(), depthBefore);
         }
     }
+}
+
+// In the editor a knob is narrower than its text field (56 px against 72) and the field reaches
+// 2 px below the knob: it must not be cut to the knob's bounds.
+TEST_F (KnobTest, TypedEntryFieldIsWhollyVisibleInTheKnobsParent)
+{
+    juce::Component parent;
+    parent.setSize (200, 120);
+    auto knob = mixKnob();
+    parent.addAndMakeVisible (*knob);
+    Widgets::place (*knob, 40.0f, 20.5f, 56.0f, 68.0f);
+
+    UiEvents::click (*knob, readout (*knob));
+    auto* field = textEditorOf (parent);
+    ASSERT_NE (field, nullptr);
+    EXPECT_EQ (textEditorOf (*knob), nullptr);
+    EXPECT_EQ (field->getWidth(), 72);
+    EXPECT_EQ (field->getBoundsInParent().getCentreX(), knob->getBoundsInParent().getCentreX());
+    EXPECT_GT (field->getBottom(), knob->getBottom()); // the part a child of the knob would lose
+    EXPECT_EQ (field->getTransform(), knob->getTransform());
+
+    UiEvents::key (*field, juce::KeyPress::escapeKey);
+    deliverPostedMessages();
+    EXPECT_EQ (textEditorOf (parent), nullptr);
 }
 
 TEST_F (KnobTest, TypedValuesAreClampedToTheRange)

@@ -11,7 +11,7 @@
 
 // The processor as a host runs it: processing on an audio thread of its own, while the test
 // plays the message thread (parameter changes, state calls, the editor's readings) and the
-// Nimbus builder and the convolutions' loaders work in the background. Under
+// Nimbus builder works in the background. Under
 // ThreadSanitizer (scripts/tsan.sh) these show every unsynchronised access between them.
 
 namespace

@@ -60,6 +60,8 @@ TEST (Format, ParseReadsTypedValues)
         { Unit::kilohertz, "80 hz", 80.0f },      { Unit::kilohertz, "6.5 khz", 6.5f },
         { Unit::kilohertz, "6.5", 6.5f },         { Unit::percent, "62%", 62.0f },
         { Unit::decibels, "-6 dB", -6.0f },       { Unit::decibels, "+3", 3.0f },
+        { Unit::decibels, "-30 dBFS", -30.0f },   { Unit::percent, " 62 % ", 62.0f },
+        { Unit::hertz, ".5k", 500.0f },           { Unit::kilohertz, "6.5k", 6.5f },
     };
 
     for (const auto& c : cases)
@@ -81,6 +83,32 @@ TEST (Format, ParseRejectsTextWithoutANumber)
 
     float huge = 0.0f;
     EXPECT_FALSE (Format::parse (Unit::percent, juce::String::repeatedString ("9", 60), huge)) << "not finite as a float";
+}
+
+TEST (Format, ParseRefusesDigitsMixedWithOtherText)
+{
+    // Typos a host's text entry must not turn into another value: before, the digits were
+    // gathered from anywhere in the text ("abc5" and "5O" read as 5, "1e3" as 13, "1k5" Hz as
+    // 15 kHz).
+    struct Case
+    {
+        Unit unit;
+        const char* text;
+    };
+    const Case cases[] = {
+        { Unit::percent, "abc5" },    { Unit::percent, "5O" },        { Unit::percent, "1e3" },
+        { Unit::percent, "1.2.3" },   { Unit::percent, "5-3" },       { Unit::percent, "--6" },
+        { Unit::percent, "62 kHz" },  { Unit::percent, "6 dB" },      { Unit::percent, "62 %%" },
+        { Unit::hertz, "1k5" },       { Unit::hertz, "2 kHz x" },     { Unit::hertz, "2 ms" },
+        { Unit::decibels, "-6 dB!" }, { Unit::decibels, "- 6" },      { Unit::milliseconds, "5 sec" },
+        { Unit::kilohertz, "6.5 kHzz" }, { Unit::decibels, "0x10" },
+    };
+    for (const auto& c : cases)
+    {
+        float v = 7.0f;
+        EXPECT_FALSE (Format::parse (c.unit, c.text, v)) << "'" << c.text << "'";
+        EXPECT_EQ (v, 7.0f) << c.text;
+    }
 }
 
 TEST (Format, DisplayedTextParsesBackToTheSameText)

@@ -15,16 +15,9 @@
 // a voice in bursts (so the detector, the carve and the reverb go on and off), parameters
 // changed between blocks.
 //
-// Nimbus hands finished responses to juce::dsp::Convolution on the audio thread. In JUCE
-// 7.0.5 (juce_Convolution.cpp) Convolution::Impl::processSamples calls installPendingEngine
-// on every block while no crossfade runs; that takes a newly loaded engine through
-// TryLockedPtr::get(), a SpinLock::ScopedTryLockType (line 682): one compare-and-swap that
-// gives up at once when the loader thread holds the spin lock, and the engine is picked up a
-// block later. It never spins, sleeps or yields, so it cannot block the audio thread, and
-// the guard does not see it (an atomic, not a pthread call). The rest of the hand-over on
-// the audio thread (the moved response queued for the loader thread, the old engine pushed
-// there to be destroyed) goes through lock-free FIFOs of fixed-size functions; only if the
-// loader's 1000-entry queue were full would an old engine be destroyed on the audio thread.
+// Nimbus's builder thread makes each response's convolution, memory included; the audio
+// thread only takes it over through an atomic flag, swaps two pointers, crossfades, and hands
+// the one it no longer plays back through an atomic pointer for the builder to free.
 
 namespace
 {

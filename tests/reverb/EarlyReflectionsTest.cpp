@@ -1,14 +1,16 @@
 #include "reverb/EarlyReflections.h"
 #include "reverb/ReverbMeasure.h"
 
+#include <juce_dsp/juce_dsp.h>
+
 #include <gtest/gtest.h>
 
 using namespace ReverbMeasure;
 
 // Skipping the convolution through silence changes nothing: sound, a second of silence,
-// sound again gives what an always-running convolution (and the same low-pass) gives. The
-// same when the host prepares for a large block and calls with less (the layer then plays its
-// convolution in pieces of its own size).
+// sound again gives what the framework's always-running convolution (and the same low-pass)
+// gives, within float rounding. The same when the host prepares for a large block and calls
+// with less.
 TEST (EarlyReflections, SkippingThroughSilenceMatchesRunningConvolution)
 {
     struct Case

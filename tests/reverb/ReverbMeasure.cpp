@@ -1,6 +1,7 @@
 #include "reverb/ReverbMeasure.h"
 
 #include "dsp/OnePole.h"
+#include "dsp/SameSamples.h"
 
 #include <algorithm>
 #include <cmath>
@@ -129,11 +130,6 @@ double rms (const juce::AudioBuffer<float>& buffer, int start, int end)
 }
 bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
 {
-    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-        return false;
-    for (int ch = 0; ch < a.getNumChannels(); ++ch)
-        if (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * static_cast<size_t> (a.getNumSamples())) != 0)
-            return false;
-    return true;
+    return sameSamples (a, b);
 }
 } // namespace ReverbMeasure

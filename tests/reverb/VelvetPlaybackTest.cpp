@@ -17,7 +17,7 @@ constexpr float damping = 6500.0f;
 constexpr float hallLowCutHz = 90.0f;
 
 // Plays the part of the audio thread: blocks of silence, with a pause between them so the
-// builder and the convolution's loader get time, until the condition holds. The cap only
+// builder gets time, until the condition holds. The cap only
 // keeps a broken build from hanging the test run.
 struct AudioThread
 {
@@ -104,8 +104,8 @@ TEST (VelvetPlayback, SwitchesToANewlyBuiltResponseWithoutAllocatingOrLocking)
                                         << " frees, " << audio.seen.locks << " locks, " << audio.seen.waits << " waits";
     }
 
-    // The convolution builds its engine on its own thread; a Room response (half a second
-    // long at size 0) leaves nothing after 0.7 s, the Hall one still rings there.
+    // The builder makes the new response's convolution; a Room response (half a second long
+    // at size 0) leaves nothing after 0.7 s, the Hall one still rings there.
     const auto late = static_cast<int> (0.7 * rate), length = static_cast<int> (1.1 * rate);
     const auto hallPlays = [&]
     {

@@ -1,5 +1,7 @@
 #include "support/AudioFiles.h"
 
+#include <unistd.h>
+
 juce::MemoryBlock wavBytes (const std::vector<std::vector<float>>& channels, double rate, int bits)
 {
     juce::MemoryBlock bytes;
@@ -46,8 +48,10 @@ std::vector<std::vector<float>> readAudio (const juce::File& file, double* rate,
 
 ScratchFolder::ScratchFolder()
 {
+    // ctest runs tests in parallel processes: a name free in one may be taken by another before
+    // it is created, so each process picks among names of its own.
     folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                 .getNonexistentChildFile ("nadrel-test", "", false);
+                 .getNonexistentChildFile ("nadrel-test-" + juce::String (static_cast<int> (getpid())), "", false);
     folder.createDirectory();
 }
 

@@ -1,85 +1,120 @@
 #include "InputFiles.h"
 
+#include <algorithm>
+
 namespace
 {
-bool isUncompressed (const juce::AudioFormatReader& reader)
+constexpr int chunkFrames = 4096;
+
+bool supportedRate (int rate)
 {
-    return reader.getFormatName() == "WAV file" || reader.getFormatName() == "AIFF file";
+    return rate >= 8000 && rate <= 768000;
 }
 
-// Even a silent lossless stream needs a few bytes per frame of up to 65536 samples; a claim
-// beyond 8192 frames per byte of file is impossible for every format read here.
-constexpr juce::int64 mostFramesPerCompressedByte = 8192;
-
-// Takes the files by reference: the message may still read them while it is built.
 InputFiles failed (InputFiles& files, int code, const juce::String& message)
 {
     files.exitCode = code;
     files.error = message;
     return std::move (files);
 }
+
+std::unique_ptr<SoundFileReader> openAudio (const juce::File& file, const juce::String& role, juce::String& error)
+{
+    if (! file.existsAsFile())
+    {
+        error = "cannot open " + role + " " + file.getFullPathName() + ": no such file";
+        return nullptr;
+    }
+    juce::String reason;
+    auto reader = SoundFileReader::open (file, reason);
+    if (reader == nullptr)
+        error = "cannot read audio from " + role + " " + file.getFullPathName() + ": " + reason;
+    return reader;
+}
 } // namespace
 
-juce::int64 plausibleLength (const juce::AudioFormatReader& reader, juce::int64 fileBytes)
+SidechainFeed::SidechainFeed (std::unique_ptr<SoundFileReader> reader, int trackRate) : file (std::move (reader))
 {
-    const auto claimed = reader.lengthInSamples;
-    if (claimed < 0)
-        return -1;
-
-    if (isUncompressed (reader))
-    {
-        const auto bytesPerFrame = static_cast<juce::int64> (reader.numChannels) * ((reader.bitsPerSample + 7) / 8);
-        return bytesPerFrame > 0 ? juce::jmin (claimed, fileBytes / bytesPerFrame) : 0;
-    }
-
-    return claimed <= fileBytes * mostFramesPerCompressedByte ? claimed : -1;
+    if (file->sampleRate() != trackRate)
+        resampler = std::make_unique<Resampler> (file->sampleRate(), trackRate, file->channels());
+    chunk.assign (static_cast<size_t> (file->channels()), std::vector<float> (chunkFrames));
+    resampled.resize (static_cast<size_t> (file->channels()));
 }
 
-InputFiles InputFiles::open (const RenderOptions& options, juce::AudioFormatManager& formats)
+void SidechainFeed::refill()
+{
+    // Drop what was handed out before appending more.
+    for (auto& channel : resampled)
+        channel.erase (channel.begin(), channel.begin() + static_cast<std::ptrdiff_t> (taken));
+    taken = 0;
+
+    std::vector<float*> pointers;
+    for (auto& channel : chunk)
+        pointers.push_back (channel.data());
+    const auto got = file->read (pointers.data(), chunkFrames);
+
+    if (resampler != nullptr)
+    {
+        resampler->process (pointers.data(), got, resampled);
+        if (got < chunkFrames)
+            resampler->finish (resampled);
+    }
+    else
+    {
+        for (size_t ch = 0; ch < chunk.size(); ++ch)
+            resampled[ch].insert (resampled[ch].end(), chunk[ch].begin(), chunk[ch].begin() + got);
+    }
+    inputEnded = got < chunkFrames;
+}
+
+void SidechainFeed::read (float* const* destination, int frames)
+{
+    const auto wanted = static_cast<size_t> (frames);
+    while (! inputEnded && pending() < wanted)
+        refill();
+
+    const auto available = std::min (pending(), wanted);
+    for (size_t ch = 0; ch < resampled.size(); ++ch)
+    {
+        const auto* from = resampled[ch].data() + taken;
+        std::copy (from, from + available, destination[ch]);
+        std::fill (destination[ch] + available, destination[ch] + wanted, 0.0f);
+    }
+    taken += available;
+}
+
+InputFiles InputFiles::open (const juce::File& trackFile, const juce::File& sidechainFile)
 {
     InputFiles files;
+    juce::String error;
 
-    if (! options.track.existsAsFile())
-        return failed (files, 1, "cannot open track " + options.track.getFullPathName() + ": no such file");
-
-    files.track.reset (formats.createReaderFor (options.track));
+    files.track = openAudio (trackFile, "track", error);
     if (files.track == nullptr)
-        return failed (files, 1, "cannot read audio from " + options.track.getFullPathName() + " (WAV, AIFF, FLAC and Ogg Vorbis are read)");
+        return failed (files, 1, error);
 
-    files.channels = static_cast<int> (files.track->numChannels);
+    files.channels = files.track->channels();
     if (files.channels < 1 || files.channels > 2)
         return failed (files, 1, "the track has " + juce::String (files.channels) + " channels; Nadrel processes mono or stereo tracks");
 
-    files.sampleRate = files.track->sampleRate;
-    if (! (files.sampleRate >= 8000.0 && files.sampleRate <= 768000.0))
-        return failed (files, 1, "the track's sample rate " + juce::String (files.sampleRate) + " Hz is not supported");
+    if (! supportedRate (files.track->sampleRate()))
+        return failed (files, 1, "the track's sample rate " + juce::String (files.track->sampleRate()) + " Hz is not supported");
+    files.sampleRate = files.track->sampleRate();
 
-    files.trackLength = plausibleLength (*files.track, options.track.getSize());
-    if (files.trackLength < 0)
-        return failed (files, 1, "the track claims " + juce::String (files.track->lengthInSamples) + " samples in "
-                                                 + juce::String (options.track.getSize()) + " bytes: the file is damaged");
-
-    if (options.sidechain == juce::File())
+    if (sidechainFile == juce::File())
         return files;
 
-    if (! options.sidechain.existsAsFile())
-        return failed (files, 1, "cannot open sidechain " + options.sidechain.getFullPathName() + ": no such file");
+    auto sidechain = openAudio (sidechainFile, "sidechain", error);
+    if (sidechain == nullptr)
+        return failed (files, 1, error);
 
-    files.sidechain.reset (formats.createReaderFor (options.sidechain));
-    if (files.sidechain == nullptr)
-        return failed (files, 1, "cannot read audio from sidechain " + options.sidechain.getFullPathName());
-
-    files.sidechainChannels = static_cast<int> (files.sidechain->numChannels);
+    files.sidechainChannels = sidechain->channels();
     if (files.sidechainChannels < 1 || files.sidechainChannels > 2)
         return failed (files, 1, "the sidechain has " + juce::String (files.sidechainChannels) + " channels; it must be mono or stereo");
+    if (! supportedRate (sidechain->sampleRate()))
+        return failed (files, 1, "the sidechain's sample rate " + juce::String (sidechain->sampleRate()) + " Hz is not supported");
 
-    if (std::abs (files.sidechain->sampleRate - files.sampleRate) > 0.5)
-        return failed (files, 1, "the sidechain runs at " + juce::String (files.sidechain->sampleRate) + " Hz but the track at "
-                                                 + juce::String (files.sampleRate) + " Hz; resample one of them first");
-
-    files.sidechainLength = plausibleLength (*files.sidechain, options.sidechain.getSize());
-    if (files.sidechainLength < 0)
-        return failed (files, 1, "the sidechain claims more samples than its file can hold: the file is damaged");
-
+    files.sidechain = std::make_unique<SidechainFeed> (std::move (sidechain), files.track->sampleRate());
+    if (const auto problem = files.sidechain->problem(); problem.isNotEmpty())
+        return failed (files, 1, "cannot resample the sidechain to " + juce::String (files.track->sampleRate()) + " Hz: " + problem);
     return files;
 }

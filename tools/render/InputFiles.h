@@ -1,30 +1,54 @@
 #pragma once
 
-#include "RenderOptions.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "Resampler.h"
+#include "SoundFile.h"
 
 #include <memory>
+#include <vector>
+
+// The sidechain as the processor hears it: at the track's sample rate (resampled when the
+// file runs at another rate), then silence once it has ended.
+class SidechainFeed
+{
+public:
+    SidechainFeed (std::unique_ptr<SoundFileReader> reader, int trackRate);
+
+    int channels() const noexcept { return file->channels(); }
+    int fileRate() const noexcept { return file->sampleRate(); }
+    bool isResampled() const noexcept { return resampler != nullptr; }
+    // Why the sidechain cannot be converted to the track's rate; empty when it can.
+    juce::String problem() const { return resampler != nullptr && ! resampler->valid() ? juce::String (resampler->error()) : juce::String(); }
+    // True once every frame of the file has been handed out.
+    bool hasEnded() const noexcept { return inputEnded && pending() == 0; }
+    const SoundFileReader& reader() const noexcept { return *file; }
+
+    // Fills frames frames of each channel.
+    void read (float* const* destination, int frames);
+
+private:
+    size_t pending() const noexcept { return resampled.empty() ? 0 : resampled[0].size() - taken; }
+    void refill();
+
+    std::unique_ptr<SoundFileReader> file;
+    std::unique_ptr<Resampler> resampler;
+    std::vector<std::vector<float>> resampled; // converted frames not yet handed out, from taken on
+    size_t taken = 0;
+    std::vector<std::vector<float>> chunk;
+    bool inputEnded = false;
+};
 
 // The renderer's audio inputs, opened and checked before anything is processed: the track
-// (mono or stereo) and the optional sidechain at the same rate.
+// (mono or stereo), which sets the sample rate, and the optional sidechain.
 struct InputFiles
 {
-    std::unique_ptr<juce::AudioFormatReader> track;
-    std::unique_ptr<juce::AudioFormatReader> sidechain;
+    std::unique_ptr<SoundFileReader> track;
+    std::unique_ptr<SidechainFeed> sidechain;
     int channels = 0;
     int sidechainChannels = 0;
     double sampleRate = 0.0;
-    juce::int64 trackLength = 0;     // frames actually present in the track file
-    juce::int64 sidechainLength = 0; // likewise for the sidechain
 
     int exitCode = 0; // 0 when usable, otherwise the renderer's exit status
     juce::String error;
 
-    static InputFiles open (const RenderOptions& options, juce::AudioFormatManager& formats);
+    static InputFiles open (const juce::File& trackFile, const juce::File& sidechainFile);
 };
-
-// A damaged header can claim far more audio than its file holds. Uncompressed files are read
-// up to the data that is really there; a compressed file whose claim no encoder could reach
-// is refused. Returns the usable length, or -1 when the claim is impossible.
-juce::int64 plausibleLength (const juce::AudioFormatReader& reader, juce::int64 fileBytes);

@@ -42,10 +42,15 @@ namespace
         {
             case ParamLayout::Kind::floating:
             {
+                // The whole text must be a value as a host's text entry takes it, and a value the
+                // parameter can hold: a host would clamp 150 % to 100 % without a word.
                 float v = 0.0f;
                 if (! Format::parse (definition.unit, trimmed, v))
                     return "cannot read \"" + text + "\" as " + definition.name + "; give a number in "
                            + Format::unitLabel (definition.unit) + " from " + rangeText (definition);
+                if (v < definition.minimum || v > definition.maximum)
+                    return juce::String (definition.name) + " " + Format::value (definition.unit, v) + " (\"" + text + "\") is outside its range, "
+                           + rangeText (definition);
                 normalised = parameter.getValueForText (trimmed);
                 return {};
             }
@@ -54,7 +59,7 @@ namespace
             {
                 const auto names = ParamLayout::choiceNames (definition);
                 auto index = names.indexOf (trimmed, true);
-                if (index < 0 && trimmed.containsOnly ("0123456789") && trimmed.isNotEmpty())
+                if (index < 0 && trimmed.containsOnly ("0123456789") && trimmed.isNotEmpty() && trimmed.length() <= 3)
                     index = trimmed.getIntValue() < names.size() ? trimmed.getIntValue() : -1;
                 if (index < 0)
                     return "\"" + text + "\" is not a choice of " + definition.name + "; accepted: " + names.joinIntoString (", ");

@@ -3,6 +3,7 @@
 #include "ParameterText.h"
 #include "engine/PluginProcessor.h"
 #include "state/PresetFiles.h"
+#include "state/StateIds.h"
 
 namespace PresetChoice
 {
@@ -10,7 +11,17 @@ namespace
 {
     ChoiceResult failure (int code, const juce::String& message)
     {
-        return { code, message, {} };
+        ChoiceResult result;
+        result.exitCode = code;
+        result.error = message;
+        return result;
+    }
+
+    ChoiceResult named (const juce::String& presetName)
+    {
+        ChoiceResult result;
+        result.presetName = presetName;
+        return result;
     }
 
     int indexOfName (const std::vector<StateManager::PresetInfo>& presets, const juce::String& name)
@@ -36,7 +47,7 @@ namespace
     {
         if (! state.loadPresetFile (file, name))
             return failure (1, "cannot read a Nadrel preset from " + file.getFullPathName());
-        return { 0, {}, name };
+        return named (name);
     }
 } // namespace
 
@@ -51,7 +62,7 @@ ChoiceResult load (StateManager& state, const juce::String& nameOrPath)
         if (! entry.factory)
             return loadFile (state, entry.file, entry.name);
         state.loadPreset (index);
-        return { 0, {}, entry.name };
+        return named (entry.name);
     }
 
     const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (nameOrPath);
@@ -76,5 +87,50 @@ ChoiceResult applyAll (NadrelProcessor& processor, const RenderOptions& options)
                 return failure (2, error);
     }
     return result;
+}
+ChoiceResult save (StateManager& state, const juce::String& nameOrFile)
+{
+    const bool isFile = nameOrFile.endsWithIgnoreCase (PresetFiles::extension) || nameOrFile.containsChar ('/');
+    if (! isFile)
+    {
+        const auto name = nameOrFile.trim();
+        const auto target = PresetFiles::userFolder().getChildFile (presetFileName (name));
+        const bool existed = target.existsAsFile();
+        if (! state.saveUserPreset (name))
+            return failure (1, "cannot save the user preset \"" + name + "\" in " + PresetFiles::userFolder().getFullPathName());
+        auto result = named (name);
+        result.file = target;
+        result.replaced = existed;
+        return result;
+    }
+
+    auto file = juce::File::getCurrentWorkingDirectory().getChildFile (nameOrFile);
+    if (! file.hasFileExtension (PresetFiles::extension))
+        return failure (2, "a preset file's name ends in " + juce::String (PresetFiles::extension) + ": " + file.getFullPathName());
+
+    // The same values the plug-in stores in a preset, bypass and listen left out.
+    std::vector<PresetFiles::StoredValue> values;
+    const auto stored = state.writeSnapshot (StateIds::presetRefId, state.capture());
+    for (const auto& child : stored)
+        values.push_back ({ child.getProperty (StateIds::idId).toString(), static_cast<double> (child.getProperty (StateIds::valueId)) });
+
+    const auto name = file.getFileNameWithoutExtension();
+    const bool existed = file.existsAsFile();
+    if (! file.getParentDirectory().isDirectory() || ! PresetFiles::write (*PresetFiles::createDocument (name, values), file))
+        return failure (1, "cannot write the preset file " + file.getFullPathName());
+    auto result = named (name);
+    result.file = file;
+    result.replaced = existed;
+    return result;
+}
+
+juce::StringArray listAll (StateManager& state)
+{
+    state.refreshPresetList();
+    juce::StringArray lines;
+    for (const auto& entry : state.getPresets())
+        lines.add (entry.factory ? "factory\t" + entry.name : "user\t" + entry.name + "\t" + entry.file.getFullPathName());
+    lines.add ("folder\t" + PresetFiles::userFolder().getFullPathName());
+    return lines;
 }
 } // namespace PresetChoice

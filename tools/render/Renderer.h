@@ -1,36 +1,56 @@
 #pragma once
 
+#include "InputFiles.h"
 #include "RenderOptions.h"
+#include "Summary.h"
 
 #include <functional>
+#include <memory>
 
-struct RenderSummary
-{
-    double sampleRate = 0.0;
-    double trackSeconds = 0.0;
-    double tailSeconds = 0.0;
-    int channels = 0;
-    float inputPeak = 0.0f;  // linear
-    float inputRms = 0.0f;   // linear, over the track
-    float outputPeak = 0.0f; // linear
-    float outputRms = 0.0f;  // linear, over everything written
-    float largestDistance = 0.0f; // highest visible distance amount, 0 to 1
-    juce::String character;
-    juce::String preset; // empty when none was asked for
-    double speed = 0.0; // times real time
-    juce::File output;
-};
+class NadrelProcessor;
 
 struct RenderResult
 {
     int exitCode = 0; // 0 success, 1 file problem, 2 bad request
     juce::String error;
+    juce::StringArray warnings; // said on stderr; a render with warnings still succeeds
     RenderSummary summary;
 };
 
-// Runs the whole render. Nothing is written unless it succeeds: the output (and the
-// readings file) go to temporary files beside their targets and are renamed at the end.
-RenderResult render (const RenderOptions& options, const std::function<void (double)>& progress = {});
+// One track's render, in two parts: setting up (opening the inputs, building the processor
+// with its preset and settings) is done on the message thread; running (processing, writing,
+// measuring) may then go on any one other thread, as a host's audio thread would.
+class RenderJob
+{
+public:
+    RenderJob (const RenderOptions& options, const JobFiles& files);
+    ~RenderJob();
 
-// The one-line summary printed at the end of a render.
-juce::String describe (const RenderSummary& summary);
+    bool isReady() const noexcept { return result.exitCode == 0 && processor != nullptr; }
+
+    // Renders and writes the output; progress gets the fraction done now and then.
+    void run (const std::function<void (double)>& progress = {});
+
+    // The outcome; filled by the constructor when setting up failed.
+    const RenderResult& outcome() const noexcept { return result; }
+
+private:
+    void fail (int code, const juce::String& message);
+    bool chooseEncoding (Encoding& encoding);
+    bool prepareProcessor();
+    void render (const std::function<void (double)>& progress);
+    void warnAboutSidechain (double sidechainPeak, int copyBlocks, int ownBlocks);
+    void warnAboutClipping (const Encoding& encoding);
+
+    const RenderOptions& options;
+    JobFiles files;
+    InputFiles inputs;
+    std::unique_ptr<NadrelProcessor> processor;
+    juce::String presetName;
+    RenderResult result;
+};
+
+// Sets up and runs one job on the calling thread. Nothing is written unless it succeeds: the
+// output (and the readings file) go to temporary files beside their targets and are renamed
+// at the end.
+RenderResult render (const RenderOptions& options, const JobFiles& files, const std::function<void (double)>& progress = {});

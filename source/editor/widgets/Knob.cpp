@@ -341,11 +341,24 @@ void Knob::showEditor()
     field.setJustification (juce::Justification::centred);
     field.setText (Format::value (config.unit, parameter.convertFrom0to1 (parameter.getValue())), false);
     const auto width = std::max (minimumEditorWidth, getWidth());
-    field.setBounds ((getWidth() - width) / 2, juce::roundToInt (shape.readoutTop) - 2, width, large ? 31 : 19);
+    const juce::Rectangle<int> area ((getWidth() - width) / 2, juce::roundToInt (shape.readoutTop) - 2, width, large ? 31 : 19);
     field.onReturnKey = [this] { commitEditor(); };
     field.onFocusLost = [this] { commitEditor(); };
     field.onEscapeKey = [this] { closeEditorLater(); };
-    addAndMakeVisible (field);
+    // The field is wider and lower than the read-out it replaces (72 px for a 56 px knob, 2 px
+    // past the bottom), so inside the knob its outline would be cut off. It sits in the knob's
+    // parent instead, exactly over the read-out.
+    if (auto* host = getParentComponent())
+    {
+        field.setBounds (area + getPosition());
+        field.setTransform (getTransform());
+        host->addAndMakeVisible (field);
+    }
+    else
+    {
+        field.setBounds (area);
+        addAndMakeVisible (field);
+    }
     field.grabKeyboardFocus();
     field.selectAll();
     repaint();

@@ -1,0 +1,108 @@
+#include "dsp/ConvolutionKernels.h"
+
+namespace ConvolutionKernels
+{
+namespace
+{
+// One body per kernel, compiled into each build below (forced inline, so each copy is
+// vectorised for its own instruction set).
+// Eight outputs at a time stay in registers while every tap passes over them (the output is
+// read and written once, not once per tap); the last few outputs one by one.
+using Eight = float __attribute__ ((vector_size (32), aligned (4)));
+
+[[gnu::always_inline]] inline void directFirBody (const float* taps, int numTaps, const float* in, float* out, int n) noexcept
+{
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        Eight sum;
+        __builtin_memcpy (&sum, out + i, sizeof (sum));
+        for (int k = 0; k < numTaps; ++k)
+        {
+            Eight x;
+            __builtin_memcpy (&x, in + i - k, sizeof (x));
+            sum += taps[k] * x;
+        }
+        __builtin_memcpy (out + i, &sum, sizeof (sum));
+    }
+    for (; i < n; ++i)
+    {
+        auto sum = out[i];
+        for (int k = 0; k < numTaps; ++k)
+            sum += taps[k] * in[i - k];
+        out[i] = sum;
+    }
+}
+
+[[gnu::always_inline]] inline void multiplyBinsBody (const float* __restrict aRe, const float* __restrict aIm, const float* __restrict bRe,
+                                                     const float* __restrict bIm, float* __restrict sumRe, float* __restrict sumIm, int count,
+                                                     bool accumulate) noexcept
+{
+    if (accumulate)
+        for (int i = 0; i < count; ++i)
+        {
+            sumRe[i] += aRe[i] * bRe[i] - aIm[i] * bIm[i];
+            sumIm[i] += aRe[i] * bIm[i] + aIm[i] * bRe[i];
+        }
+    else
+        for (int i = 0; i < count; ++i)
+        {
+            sumRe[i] = aRe[i] * bRe[i] - aIm[i] * bIm[i];
+            sumIm[i] = aRe[i] * bIm[i] + aIm[i] * bRe[i];
+        }
+}
+
+void directFirBaseline (const float* taps, int numTaps, const float* in, float* out, int n) noexcept
+{
+    directFirBody (taps, numTaps, in, out, n);
+}
+
+void multiplyBinsBaseline (const float* aRe, const float* aIm, const float* bRe, const float* bIm, float* sumRe, float* sumIm, int count,
+                           bool accumulate) noexcept
+{
+    multiplyBinsBody (aRe, aIm, bRe, bIm, sumRe, sumIm, count, accumulate);
+}
+
+constexpr Set baselineSet { directFirBaseline, multiplyBinsBaseline };
+
+#if defined(__x86_64__) && defined(__GNUC__)
+[[gnu::target ("avx2,fma")]] void directFirWide (const float* taps, int numTaps, const float* in, float* out, int n) noexcept
+{
+    directFirBody (taps, numTaps, in, out, n);
+}
+
+[[gnu::target ("avx2,fma")]] void multiplyBinsWide (const float* aRe, const float* aIm, const float* bRe, const float* bIm, float* sumRe,
+                                                     float* sumIm, int count, bool accumulate) noexcept
+{
+    multiplyBinsBody (aRe, aIm, bRe, bIm, sumRe, sumIm, count, accumulate);
+}
+
+constexpr Set wideSet { directFirWide, multiplyBinsWide };
+
+bool hasWide() noexcept
+{
+    static const bool has = __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+    return has;
+}
+#else
+bool hasWide() noexcept { return false; }
+#endif
+} // namespace
+
+const Set& baseline() noexcept { return baselineSet; }
+
+const Set* wide() noexcept
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    return hasWide() ? &wideSet : nullptr;
+#else
+    return nullptr;
+#endif
+}
+
+const Set& best() noexcept
+{
+    static const Set& chosen = wide() != nullptr ? *wide() : baseline();
+    return chosen;
+}
+} // namespace ConvolutionKernels

@@ -1,0 +1,151 @@
+#include "dsp/ConvolutionKernels.h"
+#include "dsp/PartitionedConvolution.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace
+{
+using Signal = std::vector<float>;
+
+Signal noise (int length, unsigned seed, float decayPerSample = 1.0f)
+{
+    std::mt19937 gen (seed);
+    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+    Signal s (static_cast<size_t> (length));
+    float gain = 1.0f;
+    for (auto& x : s)
+    {
+        x = gain * dist (gen);
+        gain *= decayPerSample;
+    }
+    return s;
+}
+
+// The convolution's definition, in double precision.
+std::vector<double> convolve (const Signal& x, const Signal& h)
+{
+    std::vector<double> y (x.size(), 0.0);
+    for (size_t t = 0; t < x.size(); ++t)
+        for (size_t k = 0; k <= t && k < h.size(); ++k)
+            y[t] += static_cast<double> (h[k]) * x[t - k];
+    return y;
+}
+
+struct Played
+{
+    Signal left, right;
+};
+
+Played play (PartitionedConvolution& engine, const Signal& left, const Signal& right, int call)
+{
+    Played out { Signal (left.size()), Signal (right.size()) };
+    for (size_t start = 0; start < left.size(); start += static_cast<size_t> (call))
+    {
+        const auto n = static_cast<int> (std::min (static_cast<size_t> (call), left.size() - start));
+        const float* in[] { left.data() + start, right.data() + start };
+        float* o[] { out.left.data() + start, out.right.data() + start };
+        engine.process (in, o, n);
+    }
+    return out;
+}
+
+// Largest error against the definition, relative to the largest output sample.
+double relativeError (const Signal& got, const std::vector<double>& expected)
+{
+    double worst = 0.0, peak = 0.0;
+    for (size_t i = 0; i < got.size(); ++i)
+    {
+        worst = std::max (worst, std::abs (got[i] - expected[i]));
+        peak = std::max (peak, std::abs (expected[i]));
+    }
+    return peak > 0.0 ? worst / peak : worst;
+}
+} // namespace
+
+// Every cut of the response (direct head only, each partition size, all of them) and every
+// call size gives the convolution's definition, within float rounding, on both channels with
+// their own responses; a mono response plays on both.
+TEST (PartitionedConvolution, PlaysTheConvolutionOfTheWholeResponseInAnyCallSize)
+{
+    const auto left = noise (16000, 1);
+    const auto right = noise (16000, 2);
+    for (const int length : { 1, 40, 64, 65, 700, 3000, 12300 })
+    {
+        const auto hLeft = noise (length, 10u + static_cast<unsigned> (length), 0.9997f);
+        const auto hRight = noise (length, 20u + static_cast<unsigned> (length), 0.9997f);
+        const float* response[] { hLeft.data(), hRight.data() };
+        PartitionedConvolution engine (response, 2, length);
+        const auto expectedLeft = convolve (left, hLeft);
+        const auto expectedRight = convolve (right, hRight);
+        for (const int call : { 1, 37, 64, 512, 5000 })
+        {
+            engine.reset();
+            const auto out = play (engine, left, right, call);
+            EXPECT_LT (relativeError (out.left, expectedLeft), 2.0e-6) << length << " in calls of " << call;
+            EXPECT_LT (relativeError (out.right, expectedRight), 2.0e-6) << length << " in calls of " << call;
+        }
+    }
+
+    const auto h = noise (3000, 7, 0.999f);
+    const float* mono[] { h.data() };
+    PartitionedConvolution engine (mono, 1, 3000);
+    const auto out = play (engine, left, right, 256);
+    EXPECT_LT (relativeError (out.right, convolve (right, h)), 2.0e-6);
+}
+
+// After a reset nothing of the earlier input is heard: the output is that of a fresh engine.
+TEST (PartitionedConvolution, ResetForgetsEverything)
+{
+    const auto h = noise (20000, 5, 0.9998f);
+    const float* response[] { h.data(), h.data() };
+    PartitionedConvolution used (response, 2, 20000), fresh (response, 2, 20000);
+    const auto before = noise (30011, 8);
+    play (used, before, before, 100);
+    used.reset();
+
+    const auto x = noise (20000, 9);
+    const auto a = play (used, x, x, 64);
+    const auto b = play (fresh, x, x, 64);
+    EXPECT_EQ (a.left, b.left);
+    EXPECT_EQ (a.right, b.right);
+}
+
+// The AVX2/FMA kernels give the SSE2 ones' results within float rounding.
+TEST (ConvolutionKernels, WideBuildMatchesBaseline)
+{
+    const auto* wide = ConvolutionKernels::wide();
+    if (wide == nullptr)
+        GTEST_SKIP() << "no AVX2 and FMA on this processor";
+    const auto& base = ConvolutionKernels::baseline();
+
+    const auto taps = noise (64, 1);
+    const auto input = noise (64 + 200, 2);
+    for (const int n : { 1, 5, 64, 200 })
+    {
+        Signal a (static_cast<size_t> (n), 0.25f), b = a;
+        base.directFir (taps.data(), 64, input.data() + 64, a.data(), n);
+        wide->directFir (taps.data(), 64, input.data() + 64, b.data(), n);
+        for (int i = 0; i < n; ++i)
+            EXPECT_NEAR (a[static_cast<size_t> (i)], b[static_cast<size_t> (i)], 1.0e-5f);
+    }
+
+    const auto count = 4097;
+    const auto aRe = noise (count, 3), aIm = noise (count, 4), bRe = noise (count, 5), bIm = noise (count, 6);
+    for (const bool accumulate : { false, true })
+    {
+        auto re1 = noise (count, 7), im1 = noise (count, 8);
+        auto re2 = re1, im2 = im1;
+        base.multiplyBins (aRe.data(), aIm.data(), bRe.data(), bIm.data(), re1.data(), im1.data(), count, accumulate);
+        wide->multiplyBins (aRe.data(), aIm.data(), bRe.data(), bIm.data(), re2.data(), im2.data(), count, accumulate);
+        for (size_t i = 0; i < static_cast<size_t> (count); ++i)
+        {
+            EXPECT_NEAR (re1[i], re2[i], 1.0e-6f);
+            EXPECT_NEAR (im1[i], im2[i], 1.0e-6f);
+        }
+    }
+}
