@@ -85,6 +85,19 @@ void paintSectionCaption (juce::Graphics& g, const juce::String& text, float x, 
 
 juce::Font makerFont() { return Fonts::bold (11.0f, 0.1f); }
 
+// Whether any of the area (and the pixel of anti-aliasing around it) is to be painted now.
+// Most frames repaint only the graph and the meters: the wordmark, captions and logo around
+// them are then skipped instead of drawn into nothing. In a scaled window JUCE reports the
+// clip's bounds in whole design pixels cut short at their far edges (a strip one screen pixel
+// wide at 200 % comes back empty), so they are widened again; the clip itself is never empty
+// here, or nothing would be painted. Graphics::clipRegionIntersects has the same flaw.
+bool touches (const juce::Graphics& g, juce::Rectangle<float> area)
+{
+    const auto clip = g.getClipBounds();
+    const juce::Rectangle<int> widened (clip.getX() - 1, clip.getY() - 1, clip.getWidth() + 3, clip.getHeight() + 3);
+    return widened.toFloat().intersects (area.expanded (1.0f));
+}
+
 void paint (juce::Graphics& g, const Geometry& geometry, const juce::Drawable* logo)
 {
     const auto w = geometry.width;
@@ -92,24 +105,35 @@ void paint (juce::Graphics& g, const Geometry& geometry, const juce::Drawable* l
 
     g.fillAll (C::bgPanel);
 
-    g.setColour (C::bgBezel);
-    g.fillRect (0.0f, 0.0f, w, 36.0f);
-    g.setColour (C::lineSubtle);
-    g.fillRect (0.0f, 35.0f, w, 1.0f);
-    paintWordmark (g);
+    if (touches (g, { 0.0f, 0.0f, w, 36.0f }))
+    {
+        g.setColour (C::bgBezel);
+        g.fillRect (0.0f, 0.0f, w, 36.0f);
+        g.setColour (C::lineSubtle);
+        g.fillRect (0.0f, 35.0f, w, 1.0f);
+        paintWordmark (g);
+    }
 
     g.setColour (C::lineSubtle);
     g.fillRect (452.0f, 44.0f, 1.0f, h - 114.0f);
 
-    paintSectionCaption (g, "STEP", 16.0f, 248.0f, 436.0f);
-    paintSectionCaption (g, "REVERB", 469.0f, 248.0f, 704.0f);
-    if (geometry.advancedOpen)
+    if (touches (g, { 0.0f, 248.0f, w, 13.0f }))
+    {
+        paintSectionCaption (g, "STEP", 16.0f, 248.0f, 436.0f);
+        paintSectionCaption (g, "REVERB", 469.0f, 248.0f, 704.0f);
+    }
+    if (geometry.advancedOpen && touches (g, { 16.0f, 357.0f, 420.0f, 13.0f }))
         paintSectionCaption (g, "TRIGGER", 16.0f, 357.0f, 436.0f);
 
     const auto smallCaption = Fonts::bold (10.0f, 0.04f);
-    Widgets::drawText (g, "TYPE", smallCaption, C::textSecondary, { 469.0f, 265.0f, 40.0f, 13.0f }, juce::Justification::centredLeft);
-    Widgets::drawText (g, "CHARACTER", smallCaption, C::textSecondary, { 469.0f, 324.0f, 148.0f, 13.0f },
-                       juce::Justification::centredLeft);
+    const juce::Rectangle<float> typeArea { 469.0f, 265.0f, 40.0f, 13.0f }, characterArea { 469.0f, 324.0f, 148.0f, 13.0f };
+    if (touches (g, typeArea))
+        Widgets::drawText (g, "TYPE", smallCaption, C::textSecondary, typeArea, juce::Justification::centredLeft);
+    if (touches (g, characterArea))
+        Widgets::drawText (g, "CHARACTER", smallCaption, C::textSecondary, characterArea, juce::Justification::centredLeft);
+
+    if (! touches (g, { 0.0f, h - 68.0f, w, 68.0f }))
+        return;
 
     g.setColour (C::bgBezel);
     g.fillRect (0.0f, h - 68.0f, w, 68.0f);
@@ -117,10 +141,12 @@ void paint (juce::Graphics& g, const Geometry& geometry, const juce::Drawable* l
     g.fillRect (0.0f, h - 68.0f, w, 1.0f);
     g.fillRect (geometry.dividerX, h - 53.5f, 1.0f, 40.0f);
 
-    if (logo != nullptr)
-        logo->draw (g, 1.0f, juce::AffineTransform::scale (0.575f).translated (geometry.logoX, h - 49.525f));
+    const auto logoPlacement = juce::AffineTransform::scale (0.575f).translated (geometry.logoX, h - 49.525f);
+    if (logo != nullptr && touches (g, logo->getDrawableBounds().transformedBy (logoPlacement)))
+        logo->draw (g, 1.0f, logoPlacement);
 
-    Widgets::drawText (g, makerName, makerFont(), C::textPrimary, { geometry.logoX + 53.0f, h - 41.0f, geometry.makerWidth + 2.0f, 14.0f },
-                       juce::Justification::centredLeft);
+    const juce::Rectangle<float> makerArea { geometry.logoX + 53.0f, h - 41.0f, geometry.makerWidth + 2.0f, 14.0f };
+    if (touches (g, makerArea))
+        Widgets::drawText (g, makerName, makerFont(), C::textPrimary, makerArea, juce::Justification::centredLeft);
 }
 } // namespace EditorChrome

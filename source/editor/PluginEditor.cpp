@@ -312,6 +312,9 @@ void NadrelEditor::Content::showTooltips (bool shown, juce::LookAndFeel& tooltip
     if (shown && tooltipWindow == nullptr)
     {
         tooltipWindow = std::make_unique<juce::TooltipWindow> (this, 600);
+        // JUCE makes its tooltip opaque, so what lies under it is not painted; ours has rounded
+        // corners, which would show whatever was on the screen there before.
+        tooltipWindow->setOpaque (false);
         tooltipWindow->setLookAndFeel (&tooltipLook);
     }
     else if (! shown && tooltipWindow != nullptr)
