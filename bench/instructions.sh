@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Counts the instructions (callgrind) that one 256-sample processBlock costs in each whole-processor
-# benchmark, and one Nimbus response build. Unlike the timings these counts do not move with the
-# load of the machine, so they are what before/after comparisons should quote.
+# benchmark, one Nimbus response build, and (with the filter BM_EditorFrame) one frame of the open
+# editor. Unlike the timings these counts do not move with the load of the machine, so they are
+# what before/after comparisons should quote.
 # usage: bench/instructions.sh [build folder] [benchmark regex, default: the ProcessBlock cases and the builds]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -20,6 +21,7 @@ echo "|---|---:|---:|"
     minTime=0.01
     case "$name" in
         BM_VelvetBuild*) toggle='VelvetCharacter::build(*'; callee='VelvetCharacter::build(' ; samples=0 ;;
+        BM_EditorFrame*) toggle='*timedFrame*'; callee='(anonymous namespace)::timedFrame(' ; samples=0; minTime=0.5 ;;
         *Nimbus*) toggle='*timedBlocks*'; callee='NadrelProcessor::processBlock(juce::AudioBuffer<float>&'; samples=256; minTime=1 ;;
         *) toggle='*timedBlocks*'; callee='NadrelProcessor::processBlock(juce::AudioBuffer<float>&'; samples=256 ;;
     esac
