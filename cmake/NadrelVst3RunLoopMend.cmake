@@ -23,11 +23,12 @@ function(nadrel_mend_vst3_run_loop target)
     endif()
     string(REPLACE "${forgets_all}" "${forgets_one}" wrapper "${wrapper}")
 
-    # The wrapper includes its neighbours by relative paths, so they come along.
-    file(COPY "${nadrel_plugin_client}/utility" DESTINATION "${nadrel_mended_client}")
-    file(WRITE "${nadrel_mended_client}/VST3/juce_VST3_Wrapper.cpp.new" "${wrapper}")
-    configure_file("${nadrel_mended_client}/VST3/juce_VST3_Wrapper.cpp.new" "${nadrel_mended_client}/VST3/juce_VST3_Wrapper.cpp" COPYONLY)
-    configure_file("${nadrel_plugin_client}/juce_audio_plugin_client_VST3.cpp" "${nadrel_mended_client}/juce_audio_plugin_client_VST3.cpp" COPYONLY)
+    # The copy includes the wrapper's neighbours where they are, so each header stays one file
+    # to the compiler (clang tells copies apart under #pragma once).
+    string(REPLACE "#include \"../utility/" "#include \"${nadrel_plugin_client}/utility/" wrapper "${wrapper}")
+    file(WRITE "${nadrel_mended_client}/juce_audio_plugin_client_VST3.cpp.new" "${wrapper}")
+    configure_file("${nadrel_mended_client}/juce_audio_plugin_client_VST3.cpp.new"
+                   "${nadrel_mended_client}/juce_audio_plugin_client_VST3.cpp" COPYONLY)
 
     set_source_files_properties("${nadrel_plugin_client}/juce_audio_plugin_client_VST3.cpp"
         TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY TRUE)

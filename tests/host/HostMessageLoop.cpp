@@ -1,6 +1,9 @@
 #include "HostMessageLoop.h"
 
-#include <juce_events/juce_events.h>
+// The host's own connection to the X server, which JUCE keeps to itself.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <chrono>
 #include <thread>
@@ -27,5 +30,27 @@ bool runUntil (const std::function<bool()>& done, double timeoutSeconds)
 void runFor (double seconds)
 {
     runUntil ([] { return false; }, seconds);
+}
+
+void settle()
+{
+    auto* x11 = juce::X11Symbols::getInstance();
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+    if (display == nullptr)
+        return;
+
+    for (int round = 0; round < 3; ++round)
+    {
+        {
+            const juce::XWindowSystemUtilities::ScopedXLock lock;
+            x11->xSync (display, False);
+        }
+        // What the sync read is queued inside Xlib, where the loop's wait on the connection
+        // does not see it: hand it to the loop's handler directly.
+        juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (x11->xConnectionNumber (display));
+        for (int i = 0; i < 1000 && deliverOnce(); ++i)
+        {
+        }
+    }
 }
 } // namespace HostMessageLoop

@@ -16,4 +16,9 @@ void runFor (double seconds);
 
 // Runs the loop until `done` holds or `timeoutSeconds` have passed; returns `done()`.
 bool runUntil (const std::function<bool()>& done, double timeoutSeconds);
+
+// Lets the display and the loop finish what is under way: the X server has answered every
+// request the host made, every event that caused has been handled and every message those
+// posted has been delivered.
+void settle();
 } // namespace HostMessageLoop

@@ -61,13 +61,46 @@ HostedEditorWindow::~HostedEditorWindow()
     removeFromDesktop();
 }
 
-void HostedEditorWindow::nudgeSize()
+namespace
 {
-    if (editor == nullptr)
+template <typename Visit>
+void forEachChild (Display* display, Window window, Visit&& visit)
+{
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree (display, window, &root, &parent, &children, &count) == 0)
         return;
-    const auto size = editor->getBounds();
-    editor->setSize (size.getWidth(), size.getHeight() + 1);
-    editor->setBounds (size);
+    for (unsigned int i = 0; i < count; ++i)
+        visit (children[i]);
+    if (children != nullptr)
+        XFree (children);
+}
+
+void unclip (Display* display, Window window)
+{
+    forEachChild (display, window, [display] (Window child) {
+        XWindowAttributes holder {};
+        if (XGetWindowAttributes (display, child, &holder) != 0 && holder.width <= 1 && holder.height <= 1)
+        {
+            forEachChild (display, child, [&] (Window held) {
+                XWindowAttributes inner {};
+                if (XGetWindowAttributes (display, held, &inner) != 0 && (inner.width > 1 || inner.height > 1))
+                    XResizeWindow (display, child, static_cast<unsigned int> (inner.width), static_cast<unsigned int> (inner.height));
+            });
+        }
+        unclip (display, child);
+    });
+}
+} // namespace
+
+void HostedEditorWindow::unclipEmbeddedWindows() const
+{
+    auto* peer = getPeer();
+    auto* display = testDisplay();
+    if (peer == nullptr || display == nullptr)
+        return;
+    unclip (display, static_cast<Window> (reinterpret_cast<juce::pointer_sized_uint> (peer->getNativeHandle())));
+    XSync (display, False);
 }
 
 void HostedEditorWindow::childBoundsChanged (juce::Component* child)

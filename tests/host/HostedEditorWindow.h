@@ -32,9 +32,9 @@ public:
 
     bool hasEditor() const noexcept { return editor != nullptr; }
 
-    // Resizes the editor by a pixel and back, as a user dragging the window's corner would:
-    // the plug-in's window is sized anew.
-    void nudgeSize();
+    // Gives every one-pixel window inside this one that holds a larger window the size of what
+    // it holds (see HostedEditorsOnDisplayTest.cpp: what JUCE's LV2 host sometimes leaves).
+    void unclipEmbeddedWindows() const;
 
     // The window's pixels, the plug-in's own window inside it included; invalid if they
     // cannot be read.

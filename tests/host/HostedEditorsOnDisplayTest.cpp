@@ -7,8 +7,8 @@
 #include <memory>
 
 // The plug-in's editor in a host's window on a display, while the host's audio thread plays a
-// track with a voice on the sidechain, so the readings the editor shows rise and fall all the
-// time. The test's thread is the host's message thread: it runs the host's message loop,
+// track with a voice on the sidechain in real time, so the readings the editor shows rise and
+// fall all the time. The test's thread is the host's message thread: it runs the host's message loop,
 // which also delivers the plug-in's timer callbacks (a VST3 plug-in's through the run loop the
 // host lends it, an LV2 UI's from the host's idle calls). These tests need a display (ctest
 // runs them under Xvfb) and are skipped without one.
@@ -17,6 +17,23 @@ namespace
 {
 constexpr double rate = 48000.0;
 constexpr int block = 256;
+
+// The editor is opened and closed a hundred times, and closed amid its frames 24 times (16
+// phases of its cycle, one to three host timer turns). A window costs several times as much
+// under the sanitizers, so there fewer: still after each number of frames twice, and at each
+// phase once.
+#if defined(__has_feature)
+ #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+  #define NADREL_HOST_TESTS_SANITIZED 1
+ #endif
+#endif
+#if NADREL_HOST_TESTS_SANITIZED
+constexpr int openAndCloseRounds = 14;
+constexpr int closedAmidFramesRounds = 16;
+#else
+constexpr int openAndCloseRounds = 100;
+constexpr int closedAmidFramesRounds = 24;
+#endif
 
 // The editor's window at the stored scale (the host's home folder is new: 100 %).
 const juce::Rectangle<int> editorBounds { 0, 0, 720, 452 };
@@ -71,7 +88,7 @@ bool waitForTheEditorPicture (HostedEditorWindow& window)
     {
         if (HostMessageLoop::runUntil ([&] { return showsTheEditor (window.picture()); }, 0.25))
             return true;
-        window.nudgeSize();
+        window.unclipEmbeddedWindows();
     }
     return false;
 }
@@ -96,14 +113,15 @@ protected:
     // A window with the editor in it, drawn at its size.
     //
     // JUCE 7.0.5's LV2 host now and then misses the first size of the plug-in's window (the X
-    // server reports it before the host listens) and leaves the UI clipped to one pixel; a user
-    // would resize the window, and so does the test host then (the VST3 host never needs it).
+    // server reports it before the host listens for it) and leaves the window that holds the
+    // UI one pixel wide: the UI is there and draws, clipped away. The test host then gives that
+    // window the size of what it holds, as the LV2 host would have (the VST3 host never needs it).
     //
     // JUCE 7.0.5's XEmbedComponent (the frame a JUCE host gives a VST3 view or an LV2 UI)
     // answers each ConfigureNotify of the plug-in's window with a message that holds a plain
     // pointer to itself; a host window closed before that message arrives crashes the host,
-    // not the plug-in. The X server has sent those once the plug-in has drawn, so the test
-    // host waits for the picture and lets its loop turn before it may close the window.
+    // not the plug-in. So once the editor is drawn the test host lets the display and its
+    // loop settle, and from then on the window's size never changes until it closes.
     std::unique_ptr<HostedEditorWindow> open (juce::AudioPluginInstance& instance, juce::Point<int> position = { 40, 40 })
     {
         auto window = std::make_unique<HostedEditorWindow> (instance, position);
@@ -112,24 +130,26 @@ protected:
         EXPECT_TRUE (HostMessageLoop::runUntil ([&] { return window->getLocalBounds() == editorBounds; }, 10.0))
             << "the window is " << window->getLocalBounds().toString() << ", not the editor's size";
         EXPECT_TRUE (waitForTheEditorPicture (*window)) << "the window never shows the editor";
-        HostMessageLoop::runFor (0.01);
+        HostMessageLoop::settle();
         return window;
     }
 };
 
-TEST_P (HostedEditorsOnDisplay, OpenedAndClosedAHundredTimesWhileTheAudioThreadPlays)
+TEST_P (HostedEditorsOnDisplay, OpenedAndClosedOverAndOverWhileTheAudioThreadPlays)
 {
     ASSERT_TRUE (prepare (rate, block));
-    PlayingThread audio (*plugin, rate, block);
+    PlayingThread audio (*plugin, rate, block, PlayingThread::Pace::realTime);
 
-    for (int i = 0; i < 100 && ! HasFailure(); ++i)
+    int round = 0;
+    for (; round < openAndCloseRounds && ! HasFailure(); ++round)
     {
         auto window = open (*plugin);
         // None to six more of the editor's frames, a different number each time.
-        HostMessageLoop::runFor (0.016 * (i % 7));
+        HostMessageLoop::runFor (0.016 * (round % 7));
         window.reset();
         EXPECT_EQ (plugin->getActiveEditor(), nullptr);
     }
+    EXPECT_EQ (round, openAndCloseRounds) << "stopped after round " << round;
 
     audio.waitForBlocks (4);
     audio.stop();
@@ -145,8 +165,8 @@ TEST_P (HostedEditorsOnDisplay, TwoInstancesShowTheirEditorsAtOnceWhileTheirAudi
     ASSERT_NE (second, nullptr) << loadError;
     ASSERT_TRUE (HostedAudio::prepare (*second, rate, block));
 
-    PlayingThread firstAudio (*plugin, rate, block);
-    PlayingThread secondAudio (*second, rate, block);
+    PlayingThread firstAudio (*plugin, rate, block, PlayingThread::Pace::realTime);
+    PlayingThread secondAudio (*second, rate, block, PlayingThread::Pace::realTime);
     auto firstWindow = open (*plugin, { 20, 20 });
     auto secondWindow = open (*second, { 760, 520 });
 
@@ -174,9 +194,9 @@ TEST_P (HostedEditorsOnDisplay, TwoInstancesShowTheirEditorsAtOnceWhileTheirAudi
 TEST_P (HostedEditorsOnDisplay, ClosedAmidItsFramesWhileTheAudioThreadRaisesTheReadings)
 {
     ASSERT_TRUE (prepare (rate, block));
-    PlayingThread audio (*plugin, rate, block);
+    PlayingThread audio (*plugin, rate, block, PlayingThread::Pace::realTime);
 
-    for (int i = 0; i < 24 && ! HasFailure(); ++i)
+    for (int i = 0; i < closedAmidFramesRounds && ! HasFailure(); ++i)
     {
         auto window = open (*plugin);
         ASSERT_TRUE (showsMovingPicture (*window, 10.0)) << "the editor does not refresh";

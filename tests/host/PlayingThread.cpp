@@ -2,8 +2,8 @@
 
 #include <chrono>
 
-PlayingThread::PlayingThread (juce::AudioPluginInstance& pluginIn, double sampleRate, int blockSize)
-    : plugin (pluginIn), block (blockSize), source (HostedAudio::noiseTrackWithVoice (sampleRate, 1.0, 0.5f, 7)),
+PlayingThread::PlayingThread (juce::AudioPluginInstance& pluginIn, double sampleRate, int blockSize, Pace paceIn)
+    : plugin (pluginIn), block (blockSize), blockSeconds (blockSize / sampleRate), pace (paceIn), source (HostedAudio::noiseTrackWithVoice (sampleRate, 1.0, 0.5f, 7)),
       thread ([this] { run(); })
 {
 }
@@ -30,8 +30,11 @@ void PlayingThread::run()
 {
     juce::AudioBuffer<float> work (source.getNumChannels(), block);
     juce::MidiBuffer midi;
+    const auto started = std::chrono::steady_clock::now();
     for (int start = 0; running; start = (start + block) % (source.getNumSamples() - block))
     {
+        if (pace == Pace::realTime)
+            std::this_thread::sleep_until (started + std::chrono::duration<double> (played.load() * blockSeconds));
         for (int ch = 0; ch < work.getNumChannels(); ++ch)
             work.copyFrom (ch, 0, source, ch, start, block);
         {

@@ -12,7 +12,14 @@
 class PlayingThread
 {
 public:
-    PlayingThread (juce::AudioPluginInstance& plugin, double sampleRate, int blockSize);
+    enum class Pace
+    {
+        asFastAsItCan, // as many calls as possible against what the other threads do
+        realTime       // a block per block of time, as a host playing to a sound card (when
+                       // the plug-in keeps up); leaves the message thread its share of the cores
+    };
+
+    PlayingThread (juce::AudioPluginInstance& plugin, double sampleRate, int blockSize, Pace pace = Pace::asFastAsItCan);
     ~PlayingThread();
 
     void stop();
@@ -30,6 +37,8 @@ private:
 
     juce::AudioPluginInstance& plugin;
     const int block;
+    const double blockSeconds;
+    const Pace pace;
     const juce::AudioBuffer<float> source;
     HostedAudio::SampleFaults seen;
     std::atomic<int> played { 0 };
