@@ -238,15 +238,49 @@ double levelDb (const float* samples)
     return 10.0 * std::log10 (sum / block + 1.0e-30);
 }
 
-// Two seconds of silence in real time (the Nimbus builder and the convolution loader finish on
-// their threads), then two seconds of material: both cases start timing from the same state.
-template <typename Block>
-void settleAndWarmUp (Block&& runBlock, int& position, int materialLength)
+// The processor called directly, at a setting.
+struct Direct
 {
-    for (int i = 0; i < 2 * blocksPerSecond; ++i)
+    explicit Direct (const Setting& setting)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (juce::AudioChannelSet::stereo());
+        layout.inputBuses.add (juce::AudioChannelSet::stereo());
+        layout.outputBuses.add (juce::AudioChannelSet::stereo());
+        processor.setBusesLayout (layout);
+        processor.prepareToPlay (rate, block);
+        for (const auto& [id, value] : setting.values)
+        {
+            auto* parameter = processor.parameters.getParameter (id);
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        }
+    }
+
+    NadrelProcessor processor;
+    juce::AudioBuffer<float> io { 4, block };
+    juce::MidiBuffer midi;
+};
+
+// Silent blocks until the reverb plays what the setting asks for (the Nimbus builder and the
+// convolution loader finish on their threads; under callgrind that takes a long while). The
+// bundle cannot be asked, so it plays beside a direct twin at the same setting and goes on as
+// long again once the twin has settled. Then two seconds of material: both cases start
+// timing from the same state.
+template <typename Block>
+void settleAndWarmUp (Block&& runBlock, Direct& twin, int& position, int materialLength)
+{
+    const juce::AudioBuffer<float> silence (4, block);
+    int blocks = 0;
+    for (; blocks < 20000 && ! twin.processor.isReverbSettled(); ++blocks)
     {
         runBlock (-1);
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        directBlock (twin.processor, twin.io, twin.midi, silence, 0);
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+    for (int i = 0; i < blocks + blocksPerSecond; ++i)
+    {
+        runBlock (-1);
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
     for (int i = 0; i < 2 * blocksPerSecond; ++i)
     {
@@ -260,6 +294,7 @@ void BM_Lv2Run (benchmark::State& state, const Setting& setting, bool throughLv2
     const auto material = benchMaterial (block * materialBlocks, true);
     const juce::AudioBuffer<float> silence (4, block);
     int position = 0;
+    Direct direct (setting);
 
     if (throughLv2)
     {
@@ -270,7 +305,8 @@ void BM_Lv2Run (benchmark::State& state, const Setting& setting, bool throughLv2
             return;
         }
         host.queue (setting.values);
-        settleAndWarmUp ([&] (int at) { at < 0 ? host.run (silence, 0) : host.run (material, at); }, position, material.getNumSamples());
+        settleAndWarmUp ([&] (int at) { at < 0 ? host.run (silence, 0) : host.run (material, at); }, direct, position,
+                         material.getNumSamples());
         state.counters["warm_level_db"] = levelDb (host.output (0));
         for (auto _ : state)
         {
@@ -281,22 +317,12 @@ void BM_Lv2Run (benchmark::State& state, const Setting& setting, bool throughLv2
     }
     else
     {
-        NadrelProcessor processor;
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (juce::AudioChannelSet::stereo());
-        layout.inputBuses.add (juce::AudioChannelSet::stereo());
-        layout.outputBuses.add (juce::AudioChannelSet::stereo());
-        processor.setBusesLayout (layout);
-        processor.prepareToPlay (rate, block);
-        for (const auto& [id, value] : setting.values)
-        {
-            auto* parameter = processor.parameters.getParameter (id);
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-        }
-        juce::AudioBuffer<float> io (4, block);
-        juce::MidiBuffer midi;
-        settleAndWarmUp ([&] (int at) { directBlock (processor, io, midi, at < 0 ? silence : material, std::max (at, 0)); }, position,
-                         material.getNumSamples());
+        auto& [processor, io, midi] = direct;
+        Direct twin (setting);
+        settleAndWarmUp ([&] (int at) { directBlock (processor, io, midi, at < 0 ? silence : material, std::max (at, 0)); }, twin,
+                         position, material.getNumSamples());
+        if (! processor.isReverbSettled())
+            state.SkipWithError ("the reverb is not the one asked for");
         state.counters["warm_level_db"] = levelDb (io.getReadPointer (0));
         for (auto _ : state)
         {
