@@ -48,3 +48,17 @@ foreach(format IN ITEMS Nadrel_VST3 Nadrel_LV2 Nadrel_Standalone)
         nadrel_wrapper_sources(${format} "${NADREL_WRAPPERS_DIR}/NoImageCodecs.cpp")
     endif()
 endforeach()
+
+# Each plug-in binary exports its format's entry points and nothing else. Our multiversioned
+# DSP functions, BinaryData and template instances would otherwise be global symbols: a host
+# that loads plug-ins into one namespace (RTLD_GLOBAL), or another build of Nadrel loaded
+# beside this one, could bind this binary's calls to another binary's functions of the same
+# name.
+foreach(format IN ITEMS VST3 LV2)
+    if(TARGET Nadrel_${format})
+        string(TOLOWER "${format}" folder)
+        set(map "${NADREL_WRAPPERS_DIR}/${folder}/exports.map")
+        target_link_options(Nadrel_${format} PRIVATE "LINKER:--version-script=${map}")
+        set_property(TARGET Nadrel_${format} APPEND PROPERTY LINK_DEPENDS "${map}")
+    endif()
+endforeach()

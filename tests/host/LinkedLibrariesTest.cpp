@@ -18,16 +18,22 @@ std::vector<juce::File> pluginBinaries()
     return { vst3, lv2, juce::File (NADREL_STANDALONE) };
 }
 
-juce::StringArray neededLibraries (const juce::File& binary)
+juce::StringArray readelf (const char* option, const juce::File& binary)
 {
-    const auto log = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("readelf-" + binary.getFileName() + ".log");
-    Subprocess readelf ({ { NADREL_READELF, "-d", binary.getFullPathName().toStdString() }, {}, log.getFullPathName().toStdString() });
+    const auto log = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                         .getChildFile (juce::String ("readelf") + option + "-" + binary.getParentDirectory().getFileName() + "-" + binary.getFileName() + ".log");
+    Subprocess readelf ({ { NADREL_READELF, option, "-W", binary.getFullPathName().toStdString() }, {}, log.getFullPathName().toStdString() });
     waitFor (std::chrono::seconds (20), [&] { return ! readelf.isRunning(); });
 
-    juce::StringArray needed;
     juce::StringArray lines;
     lines.addLines (log.loadFileAsString());
-    for (const auto& line : lines)
+    return lines;
+}
+
+juce::StringArray neededLibraries (const juce::File& binary)
+{
+    juce::StringArray needed;
+    for (const auto& line : readelf ("-d", binary))
         if (line.contains ("(NEEDED)"))
             needed.add (line.fromFirstOccurrenceOf ("[", false, false).upToFirstOccurrenceOf ("]", false, false));
     return needed;
@@ -60,4 +66,31 @@ TEST (LinkedLibraries, NoAudioCodecs)
     if (! NADREL_PLUGIN_WITHOUT_CODECS)
         GTEST_SKIP() << "this build still gives JUCE its FLAC and Ogg Vorbis readers (JUCE_USE_FLAC is not 0)";
     expectNoneOf ({ "libFLAC", "libvorbis", "libogg", "libsndfile", "libopus", "libmp3lame", "libmpg123" });
+}
+
+// A plug-in binary exports its format's entry points and nothing else: a host that loads
+// plug-ins into one symbol namespace must not bind another binary's calls to Nadrel's
+// functions (or Nadrel's to another's BinaryData) because the names are the same.
+TEST (LinkedLibraries, PluginsExportOnlyTheirEntryPoints)
+{
+    const std::pair<juce::File, juce::StringArray> expected[] {
+        { pluginBinaries()[0], { "GetPluginFactory", "ModuleEntry", "ModuleExit" } },
+        { pluginBinaries()[1], { "lv2_descriptor", "lv2ui_descriptor" } },
+    };
+    for (const auto& [binary, entryPoints] : expected)
+    {
+        ASSERT_TRUE (binary.existsAsFile()) << binary.getFullPathName();
+        // Num: Value Size Type Bind Vis Ndx Name; defined symbols have a section number.
+        juce::StringArray exported;
+        for (const auto& line : readelf ("--dyn-syms", binary))
+        {
+            auto fields = juce::StringArray::fromTokens (line, " ", "");
+            fields.removeEmptyStrings();
+            if (fields.size() >= 8 && fields[0].endsWithChar (':') && fields[6] != "UND" && fields[6] != "Ndx" && fields[3] != "SECTION"
+                && fields[4] != "LOCAL")
+                exported.add (fields[7].upToFirstOccurrenceOf ("@", false, false));
+        }
+        exported.sort (false);
+        EXPECT_EQ (exported.joinIntoString (" "), entryPoints.joinIntoString (" ")) << binary.getFullPathName();
+    }
 }
