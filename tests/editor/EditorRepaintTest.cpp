@@ -68,6 +68,9 @@ TEST_P (EditorRepaint, PaintingWhatEachFrameAsksForGivesTheWholePicture)
     auto* tickable = dynamic_cast<Tickable*> (editor.get());
     ASSERT_NE (tickable, nullptr);
     tickable->stopOwnClock();
+    // The pointer goes to the screen's far corner, away from the window: a tooltip that shows
+    // wherever the last test left the pointer is not what this test is about.
+    juce::Desktop::setMousePosition (juce::Desktop::getInstance().getDisplays().getTotalBounds (false).getBottomRight() - juce::Point<int> (1, 1));
     editor->addToDesktop (0);
     editor->setVisible (true);
     const auto bounds = editor->getLocalBounds();
