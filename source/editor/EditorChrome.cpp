@@ -87,15 +87,11 @@ juce::Font makerFont() { return Fonts::bold (11.0f, 0.1f); }
 
 // Whether any of the area (and the pixel of anti-aliasing around it) is to be painted now.
 // Most frames repaint only the graph and the meters: the wordmark, captions and logo around
-// them are then skipped instead of drawn into nothing. In a scaled window JUCE reports the
-// clip's bounds in whole design pixels cut short at their far edges (a strip one screen pixel
-// wide at 200 % comes back empty), so they are widened again; the clip itself is never empty
-// here, or nothing would be painted. Graphics::clipRegionIntersects has the same flaw.
+// them are then skipped instead of drawn into nothing. In a scaled window JUCE answers from
+// the clip's bounds, rounded outwards, so nothing that shows is ever skipped.
 bool touches (const juce::Graphics& g, juce::Rectangle<float> area)
 {
-    const auto clip = g.getClipBounds();
-    const juce::Rectangle<int> widened (clip.getX() - 1, clip.getY() - 1, clip.getWidth() + 3, clip.getHeight() + 3);
-    return widened.toFloat().intersects (area.expanded (1.0f));
+    return g.clipRegionIntersects (area.expanded (1.0f).getSmallestIntegerContainer());
 }
 
 void paint (juce::Graphics& g, const Geometry& geometry, const juce::Drawable* logo)
