@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <type_traits>
+#include <utility>
 
 namespace
 {
@@ -308,36 +309,43 @@ void Carve::process (float* const* channels, int numChannelsToProcess, int n) no
 // The sixteen bells are in series, so a sample through them is a chain of sixteen dependent
 // filter steps and the processor waits on every one. Run as a pipeline instead, bell b takes
 // sample t − b at step t: the sixteen filter steps of one pipeline step are independent and
-// run side by side in vector registers, both channels at once (lanes 0-3 the left channel,
-// 4-7 the right). Each bell still sees its own samples in order with the same arithmetic, so
-// the result is exactly that of the plain chain. New cuts reach the bells one step apart, as
-// the first sample they belong to passes down the chain.
+// run side by side in vector registers, eight at a time, and the two channels' pipelines side
+// by side too. Each bell still sees its own samples in order with the same arithmetic, so the
+// result is exactly that of the plain chain. New cuts reach the bells one step apart, as the
+// first sample they belong to passes down the chain.
 [[gnu::always_inline]] inline void Carve::carveStretch (float* const* channels, int numChannelsToProcess, int firstRun, int lastRun, int end) noexcept
 {
-    // Lane k of group g holds bell g + groups · k, so each bell's predecessor sits in the same
-    // lane of the group before; only group 0 shifts its input across lanes (from group 3).
-    constexpr size_t groups = numBands / 4;
+    // Lane k of group g holds bell g + 2k, so bell 2k + 1 takes its input from the same lane of
+    // group 0, and bell 2k from lane k − 1 of group 1 (bell 0 the new sample).
+    constexpr size_t groups = 2;
+    constexpr size_t lanes = 8;
     constexpr int depth = numBands - 1; // steps from a sample entering bell 0 to leaving bell 15
     const auto begin = runs[static_cast<size_t> (firstRun)].start;
     const auto n = end - begin;
     const auto used = static_cast<size_t> (juce::jlimit (1, numChannels, numChannelsToProcess));
-    float* const left = channels[0] + begin;
-    float* const right = used > 1 ? channels[1] + begin : nullptr;
 
     auto gather = [] (const Bands<float>& bands, size_t g, Eight& v) {
-        for (int k = 0; k < 4; ++k)
-            v[k] = v[k + 4] = bands[g + groups * static_cast<size_t> (k)];
-    };
-    auto gatherStates = [this, used] (Bands<float> BellStates::*member, size_t g, Eight& v) {
-        for (int k = 0; k < 4; ++k)
-        {
-            const auto band = g + groups * static_cast<size_t> (k);
-            v[k] = (bellStates[0].*member)[band];
-            v[k + 4] = used > 1 ? (bellStates[1].*member)[band] : 0.0f;
-        }
+        for (size_t k = 0; k < lanes; ++k)
+            v[k] = bands[g + groups * k];
     };
 
-    std::array<Eight, groups> a1, a2, a3, m1, ic1, ic2, out {};
+    struct Pipeline
+    {
+        float* samples = nullptr;
+        std::array<Eight, groups> ic1 {}, ic2 {}, out {};
+    };
+    std::array<Pipeline, numChannels> pipes;
+    for (size_t ch = 0; ch < used; ++ch)
+    {
+        pipes[ch].samples = channels[ch] + begin;
+        for (size_t g = 0; g < groups; ++g)
+        {
+            gather (bellStates[ch].ic1, g, pipes[ch].ic1[g]);
+            gather (bellStates[ch].ic2, g, pipes[ch].ic2[g]);
+        }
+    }
+
+    std::array<Eight, groups> a1, a2, a3, m1;
     std::array<EightInts, groups> band;
     for (size_t g = 0; g < groups; ++g)
     {
@@ -346,31 +354,29 @@ void Carve::process (float* const* channels, int numChannelsToProcess, int n) no
         gather (bells.a2, g, a2[g]);
         gather (bells.a3, g, a3[g]);
         gather (bells.m1, g, m1[g]);
-        gatherStates (&BellStates::ic1, g, ic1[g]);
-        gatherStates (&BellStates::ic2, g, ic2[g]);
-        for (int k = 0; k < 4; ++k)
-            band[g][k] = band[g][k + 4] = static_cast<int> (g + groups * static_cast<size_t> (k));
+        for (size_t k = 0; k < lanes; ++k)
+            band[g][k] = static_cast<int> (g + groups * k);
     }
 
     // The run whose cuts are on their way down the bells, and the step at which they reach bell 0.
     auto nextRun = firstRun + 1;
     int arriving = -1, arrivalStep = 0;
+    static constexpr EightInts laneOf[] {
+        { -1, 0, 0, 0, 0, 0, 0, 0 }, { 0, -1, 0, 0, 0, 0, 0, 0 }, { 0, 0, -1, 0, 0, 0, 0, 0 }, { 0, 0, 0, -1, 0, 0, 0, 0 },
+        { 0, 0, 0, 0, -1, 0, 0, 0 }, { 0, 0, 0, 0, 0, -1, 0, 0 }, { 0, 0, 0, 0, 0, 0, -1, 0 }, { 0, 0, 0, 0, 0, 0, 0, -1 },
+    };
 
-    auto step = [&] (int t, bool masked) {
-        if (arriving < 0 && nextRun <= lastRun && runs[static_cast<size_t> (nextRun)].start - begin == t)
-        {
-            arriving = nextRun++;
-            arrivalStep = t;
-        }
-        if (arriving >= 0)
+    // One pipeline step of each channel. While cuts arrive, bell t − arrivalStep takes them; its
+    // group (`arrival`, 0 or 1) is known when compiled, so both groups stay in their registers.
+    auto step = [&] (int t, auto masked, auto arrival) {
+        constexpr int arrivingGroup = decltype (arrival)::value;
+        if constexpr (arrivingGroup >= 0)
         {
             const auto b = static_cast<size_t> (t - arrivalStep);
-            const auto g = b % groups;
-            const auto k = static_cast<int> (b / groups);
-            EightInts lane {};
-            lane[k] = lane[k + 4] = -1;
+            const auto lane = laneOf[b / groups];
             const auto& bells = runs[static_cast<size_t> (arriving)].bells;
-            a1[g] = lane ? bells.a1[b] - Eight {} : a1[g];
+            constexpr auto g = static_cast<size_t> (arrivingGroup);
+            a1[g] = lane ? bells.a1[b] - Eight {} : a1[g]; // x − 0 is x in every lane
             a2[g] = lane ? bells.a2[b] - Eight {} : a2[g];
             a3[g] = lane ? bells.a3[b] - Eight {} : a3[g];
             m1[g] = lane ? bells.m1[b] - Eight {} : m1[g];
@@ -378,66 +384,78 @@ void Carve::process (float* const* channels, int numChannelsToProcess, int n) no
                 arriving = -1;
         }
 
-        // Each bell takes what the one below it gave at the previous step; bell 0 the next sample.
-        const auto nextLeft = t < n ? left[t] : 0.0f;
-        const auto nextRight = right != nullptr && t < n ? right[t] : 0.0f;
-        std::array<Eight, groups> in;
-        in[0] = __builtin_shufflevector (Eight { nextLeft, 0, 0, 0, nextRight, 0, 0, 0 }, out[groups - 1], 0, 8, 9, 10, 4, 12, 13, 14);
-        for (size_t g = 1; g < groups; ++g)
-            in[g] = out[g - 1];
-
-        for (size_t g = 0; g < groups; ++g)
-        {
-            const auto u = in[g];
-            const auto q3 = u - ic2[g];
-            const auto q1 = a1[g] * ic1[g] + a2[g] * q3;
-            const auto q2 = ic2[g] + a2[g] * ic1[g] + a3[g] * q3;
-            out[g] = u + m1[g] * q1;
-            const auto next1 = 2.0f * q1 - ic1[g];
-            const auto next2 = 2.0f * q2 - ic2[g];
-
-            if (masked)
+        std::array<EightInts, groups> busy {};
+        if constexpr (decltype (masked)::value)
+            for (size_t g = 0; g < groups; ++g)
             {
                 // While the pipeline fills and drains, bells without a sample keep their state.
                 const auto sample = t - band[g];
-                const auto busy = (sample >= 0) & (sample < n);
-                ic1[g] = busy ? next1 : ic1[g];
-                ic2[g] = busy ? next2 : ic2[g];
+                busy[g] = (sample >= 0) & (sample < n);
             }
-            else
-            {
-                ic1[g] = next1;
-                ic2[g] = next2;
-            }
-        }
 
-        if (t >= depth && t - depth < n)
+        for (size_t ch = 0; ch < used; ++ch)
         {
-            left[t - depth] = out[groups - 1][3];
-            if (right != nullptr)
-                right[t - depth] = out[groups - 1][7];
+            auto& p = pipes[ch];
+            const auto next = t < n ? p.samples[t] : 0.0f;
+            const std::array<Eight, groups> in {
+                __builtin_shufflevector (Eight { next, 0, 0, 0, 0, 0, 0, 0 }, p.out[1], 0, 8, 9, 10, 11, 12, 13, 14),
+                p.out[0],
+            };
+            for (size_t g = 0; g < groups; ++g)
+            {
+                const auto u = in[g];
+                const auto ic1 = p.ic1[g];
+                const auto ic2 = p.ic2[g];
+                const auto q3 = u - ic2;
+                const auto q1 = a1[g] * ic1 + a2[g] * q3;
+                const auto q2 = ic2 + a2[g] * ic1 + a3[g] * q3;
+                p.out[g] = u + m1[g] * q1;
+                const auto next1 = 2.0f * q1 - ic1;
+                const auto next2 = 2.0f * q2 - ic2;
+                if constexpr (decltype (masked)::value)
+                {
+                    p.ic1[g] = busy[g] ? next1 : ic1;
+                    p.ic2[g] = busy[g] ? next2 : ic2;
+                }
+                else
+                {
+                    p.ic1[g] = next1;
+                    p.ic2[g] = next2;
+                }
+            }
+            if (t >= depth && t - depth < n)
+                p.samples[t - depth] = p.out[1][lanes - 1];
         }
     };
 
-    for (int t = 0; t < depth; ++t)
-        step (t, true);
-    for (int t = depth; t < n; ++t)
-        step (t, false);
-    for (int t = juce::jmax (depth, n); t < n + depth; ++t)
-        step (t, true);
-
-    for (size_t g = 0; g < groups; ++g)
-        for (int k = 0; k < 4; ++k)
+    auto stepAt = [&] (int t, auto masked) {
+        if (arriving < 0 && nextRun <= lastRun && runs[static_cast<size_t> (nextRun)].start - begin == t)
         {
-            const auto b = g + groups * static_cast<size_t> (k);
-            bellStates[0].ic1[b] = ic1[g][k];
-            bellStates[0].ic2[b] = ic2[g][k];
-            if (used > 1)
-            {
-                bellStates[1].ic1[b] = ic1[g][k + 4];
-                bellStates[1].ic2[b] = ic2[g][k + 4];
-            }
+            arriving = nextRun++;
+            arrivalStep = t;
         }
+        if (arriving < 0)
+            step (t, masked, std::integral_constant<int, -1> {});
+        else if ((t - arrivalStep) % 2 == 0)
+            step (t, masked, std::integral_constant<int, 0> {});
+        else
+            step (t, masked, std::integral_constant<int, 1> {});
+    };
+
+    for (int t = 0; t < depth; ++t)
+        stepAt (t, std::true_type {});
+    for (int t = depth; t < n; ++t)
+        stepAt (t, std::false_type {});
+    for (int t = juce::jmax (depth, n); t < n + depth; ++t)
+        stepAt (t, std::true_type {});
+
+    for (size_t ch = 0; ch < used; ++ch)
+        for (size_t g = 0; g < groups; ++g)
+            for (size_t k = 0; k < lanes; ++k)
+            {
+                bellStates[ch].ic1[g + groups * k] = pipes[ch].ic1[g][k];
+                bellStates[ch].ic2[g + groups * k] = pipes[ch].ic2[g][k];
+            }
 }
 
 void Carve::carveStretchBaseline (float* const* channels, int numChannelsToProcess, int firstRun, int lastRun, int end) noexcept
