@@ -79,12 +79,12 @@ void tuneBells (const Bands& warps, const Bands& cutsDb, Bells& bells) noexcept
 {
     for (size_t b = 0; b < warps.size(); b += SimdLanes::count)
     {
-        Floats g, cut, A;
+        Floats g, cut;
         __builtin_memcpy (&g, warps.data() + b, sizeof (g));
         __builtin_memcpy (&cut, cutsDb.data() + b, sizeof (cut));
-        const auto exponent = cut / 40.0f;
-        for (int k = 0; k < SimdLanes::count; ++k)
-            A[k] = std::pow (10.0f, exponent[k]);
+        // 10^(cut / 40) as e^(ln 10 · cut / 40), in double precision: within rounding of the
+        // C library's powf (which misrounds a few values in 100,000).
+        const auto A = LogExp::expScaled (cut / 40.0f, 2.302585092994045684);
         const auto k = 1.0f / (3.0f * A);
         const auto a1 = 1.0f / (1.0f + g * (g + k));
         const auto a2 = g * a1;
