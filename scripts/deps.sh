@@ -13,11 +13,13 @@ packages=(
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
     libcurl4-openssl-dev
     libfftw3-dev
+    # headers for the plug-ins' image codec stand-ins; the tools link the libraries
+    libpng-dev libjpeg-dev
     # the command-line tools' audio files, resampling and loudness (the plug-in links none)
     libsndfile1-dev libsoxr-dev libebur128-dev
-    # resources, demo and hosts used by the tests
+    # resources, demo and hosts used by the tests (jalv brings jalv.gtk3, binutils readelf)
     fonts-b612 espeak-ng sox ffmpeg
-    jalv jackd2 lilv-utils lv2-dev sordi
+    jalv jackd2 lilv-utils lv2-dev sordi binutils
     xvfb xauth imagemagick xdotool
 )
 

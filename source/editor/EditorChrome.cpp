@@ -42,7 +42,7 @@ constexpr TrailingDot trailingDots[] = {
 float drawRun (juce::Graphics& g, const juce::String& text, const juce::Font& font, float x, float baseline)
 {
     juce::GlyphArrangement glyphs;
-    glyphs.addLineOfText (font, text, x, baseline);
+    glyphs.addLineOfText (font, text, x, Widgets::deviceRowSafe (baseline));
     glyphs.draw (g);
     return x + Widgets::textWidth (font, text);
 }

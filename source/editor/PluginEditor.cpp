@@ -366,12 +366,20 @@ bool NadrelEditor::Content::keyPressed (const juce::KeyPress& key)
 
 void NadrelEditor::FocusMarkClearer::mouseDown (const juce::MouseEvent& event)
 {
-    for (auto* c = event.originalComponent; c != nullptr; c = c->getParentComponent())
-    {
-        if ((bool) c->getProperties().getWithDefault ("kbFocus", false))
+    auto clear = [] (juce::Component& c) {
+        if ((bool) c.getProperties().getWithDefault ("kbFocus", false))
         {
-            c->getProperties().set ("kbFocus", false);
-            Widgets::noteFocus (*c, juce::Component::focusChangedByMouseClick);
+            c.getProperties().set ("kbFocus", false);
+            Widgets::noteFocus (c, juce::Component::focusChangedByMouseClick);
         }
-    }
+    };
+    for (auto* c = event.originalComponent; c != nullptr; c = c->getParentComponent())
+        clear (*c);
+
+    // A press beside the focused control (on the panel, a caption, a meter) leaves the focus
+    // where it is, as JUCE keeps it inside the content: its ring goes all the same.
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    if (focused != nullptr && event.originalComponent != nullptr
+        && Widgets::focusRingHost (*event.originalComponent).isParentOf (focused))
+        clear (*focused);
 }

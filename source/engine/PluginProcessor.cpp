@@ -363,8 +363,3 @@ void NadrelProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (const auto state = StateChunk::read (data, sizeInBytes); state.isValid())
         stateManager.restore (state);
 }
-
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new NadrelProcessor();
-}

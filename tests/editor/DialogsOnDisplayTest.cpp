@@ -113,10 +113,14 @@ TEST_F (OnDisplay, LicencesDialogOffersTheNoticesOnlyWhenTheyAreThere)
     EXPECT_EQ (buttonList(), "Close 0 Return") << "no notices file";
 
     ASSERT_TRUE (notices.file.replaceWithText ("notices"));
-    slot->show (LicensesDialog::create (notices, editor.get()), LicensesDialog::onResult (notices.file));
+    LicensesDialog::show (*slot, *editor, notices);
     EXPECT_EQ (slot->current()->getName(), "Licenses");
     EXPECT_EQ (buttonList(), "Open notices 1|Close 0 Return");
-    EXPECT_TRUE (press (juce::KeyPress::returnKey));
+    // A focused button takes Return for itself, so the focus must be on Close.
+    auto* focused = dynamic_cast<juce::Button*> (juce::Component::getCurrentlyFocusedComponent());
+    ASSERT_NE (focused, nullptr);
+    EXPECT_EQ (focused->getButtonText(), "Close");
+    EXPECT_TRUE (slot->current()->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey)));
     deliverPendingMessages();
     EXPECT_EQ (slot->current(), nullptr) << "Return closes";
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace
 {
@@ -221,6 +222,48 @@ TEST (LookPlacement, FractionalPlacementKeepsTextOnWholePixelRows)
         EXPECT_GT (lowestRowCoverage (image), 240) << "placed at y " << y;
     }
     EXPECT_EQ (Widgets::currentOffsetY(), 0.0f); // every paint's scope has ended
+}
+
+// JUCE puts a glyph on the nearest device row and sends a half row to the even one. Drawn from an
+// even and from an odd first row (as a repaint area may start), at the scales where whole
+// design rows fall on half device rows, text must move with the origin and nothing else.
+TEST (LookPlacement, TextKeepsItsDeviceRowWhereverTheRepaintStarts)
+{
+    const auto font = Fonts::bold (10.0f, 0.06f);
+    const std::function<void (juce::Graphics&, float)> painters[] = {
+        [&] (juce::Graphics& g, float y) {
+            Widgets::drawText (g, "Hg", font, C::textPrimary, { 2.0f, y, 40.0f, 13.0f }, juce::Justification::centredLeft);
+        },
+        [&] (juce::Graphics& g, float y) {
+            g.setFont (font);
+            g.setColour (C::textPrimary);
+            Widgets::drawLine (g, "Hg", 2.0f, y + 10.0f);
+        },
+    };
+
+    for (float scale : { 0.75f, 1.25f, 1.5f })
+        for (int row = 0; row < 4; ++row) // four rows meet every fraction a scale makes
+            for (size_t p = 0; p < std::size (painters); ++p)
+            {
+                auto draw = [&] (int originY) {
+                    juce::Image image (juce::Image::RGB, 50, 40, true);
+                    juce::Graphics g (image);
+                    g.setOrigin ({ 0, originY });
+                    g.addTransform (juce::AffineTransform::scale (scale));
+                    painters[p] (g, 8.0f + (float) row);
+                    return image;
+                };
+                const auto even = draw (0), odd = draw (1);
+                int moved = 0, inked = 0;
+                for (int y = 0; y + 1 < even.getHeight(); ++y)
+                    for (int x = 0; x < even.getWidth(); ++x)
+                    {
+                        inked += even.getPixelAt (x, y) != juce::Colours::black ? 1 : 0;
+                        moved += even.getPixelAt (x, y) != odd.getPixelAt (x, y + 1) ? 1 : 0;
+                    }
+                EXPECT_GT (inked, 20);
+                EXPECT_EQ (moved, 0) << "painter " << p << " at scale " << scale << ", design row " << 8 + row;
+            }
 }
 
 TEST (LookIcons, IconsParseInsideTheirBoxes)

@@ -18,6 +18,11 @@ int main (int argc, char** argv)
     setenv ("HOME", home.c_str(), 1);
     setenv ("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
 
+    // No display for the plug-ins loaded here and the hosts started without one of their own:
+    // without DISPLAY, JUCE connects to ":0.0", where a virtual display another test started
+    // may be, and when that one ends every program connected to it ends too.
+    setenv ("DISPLAY", ":no-display", 1);
+
     int result = 0;
     {
         juce::ScopedJuceInitialiser_GUI juce;

@@ -1,5 +1,4 @@
 #include "HostedPluginTest.h"
-#include "PluginChunk.h"
 
 #include <limits>
 
@@ -34,28 +33,13 @@ TEST_P (HostedLoading, NameAndBuses)
     }
 }
 
-// One program, "Default". JUCE's VST3 wrapper publishes a program list only for more than one
-// program, so a VST3 host sees none; the LV2 bundle carries it as its one preset, which
-// selects the program and leaves the settings as they are.
-TEST_P (HostedLoading, OneProgramNamedDefault)
+// The plug-in has one program, "Default". JUCE's VST3 wrapper publishes a program list only
+// for more than one program, so a VST3 host sees none (its factory presets are .vstpreset
+// files); JUCE's LV2 host shows the bundle's presets as programs: the five factory presets
+// (FactoryPresetsTest loads each).
+TEST_P (HostedLoading, ProgramsAsEachFormatShowsThem)
 {
-    if (isVst3())
-    {
-        EXPECT_EQ (plugin->getNumPrograms(), 0);
-        return;
-    }
-
-    ASSERT_EQ (plugin->getNumPrograms(), 1);
-    EXPECT_EQ (plugin->getProgramName (0), "Default");
-    EXPECT_EQ (plugin->getCurrentProgram(), 0);
-
-    ASSERT_TRUE (prepare());
-    ASSERT_TRUE (setText ("depth", "30"));
-    HostedAudio::runBlocks (*plugin, 2);
-    plugin->setCurrentProgram (0);
-    HostedAudio::runBlocks (*plugin, 2);
-    EXPECT_EQ (PluginChunk::parameterValue (*plugin, format(), "depth"), std::optional<float> (30.0f));
-    plugin->releaseResources();
+    EXPECT_EQ (plugin->getNumPrograms(), isVst3() ? 0 : 5);
 }
 
 TEST_P (HostedLoading, ProcessesMainAndSidechainWithFiniteOutput)

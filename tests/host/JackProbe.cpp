@@ -38,6 +38,7 @@ std::unique_ptr<JackProbe> JackProbe::connect (const std::string& serverName, co
         return nullptr;
 
     jack_set_process_callback (probe->client, process, probe.get());
+    jack_set_xrun_callback (probe->client, xrun, probe.get());
     jack_on_shutdown (probe->client, serverGone, probe.get());
     if (jack_activate (probe->client) != 0)
         return nullptr;
@@ -120,6 +121,27 @@ bool JackProbe::playAndRecord (std::chrono::milliseconds timeout)
 
     running = false;
     return finished && ! gone;
+}
+
+bool JackProbe::playAndRecordWithoutXruns (std::chrono::milliseconds timeout)
+{
+    takesWithXruns = 0;
+    for (int take = 0; take < 3; ++take)
+    {
+        xruns = 0;
+        if (! playAndRecord (timeout))
+            return false;
+        if (xruns.load() == 0)
+            return true;
+        ++takesWithXruns;
+    }
+    return true;
+}
+
+int JackProbe::xrun (void* self)
+{
+    ++static_cast<JackProbe*> (self)->xruns;
+    return 0;
 }
 
 int JackProbe::process (jack_nframes_t frames, void* self)

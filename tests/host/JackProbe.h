@@ -40,11 +40,18 @@ public:
     // samples; false if that did not finish within `timeout` or the server went away.
     bool playAndRecord (std::chrono::milliseconds timeout);
 
+    // The same, again while the server reports an xrun during the take (a busy machine misses
+    // a period now and then, and a missed period is a gap in the recording), three takes at
+    // most; the last take's recording stays. How many takes had an xrun: xrunTakes().
+    bool playAndRecordWithoutXruns (std::chrono::milliseconds timeout);
+    int xrunTakes() const { return takesWithXruns; }
+
     const std::vector<float>& recorded (int input) const { return recordings[size_t (input)]; }
 
 private:
     JackProbe() = default;
     static int process (jack_nframes_t frames, void* self);
+    static int xrun (void* self);
     static void serverGone (void* self);
 
     jack_client_t* client = nullptr;
@@ -55,4 +62,6 @@ private:
     std::atomic<bool> running { false };
     std::atomic<bool> finished { false };
     std::atomic<bool> gone { false };
+    std::atomic<int> xruns { 0 };
+    int takesWithXruns = 0;
 };

@@ -1,6 +1,7 @@
 #include "HostedAudio.h"
-#include "JackProbe.h"
-#include "Subprocess.h"
+#include "DummyJackServer.h"
+#include "VoiceOverTrack.h"
+#include "Waiting.h"
 #include "TestHost.h"
 
 #include <gtest/gtest.h>
@@ -20,33 +21,9 @@ namespace
 {
 using namespace std::chrono_literals;
 
-constexpr int sampleRate = 48000;
-constexpr int period = 512;
+constexpr int sampleRate = DummyJackServer::sampleRate;
+constexpr int period = DummyJackServer::period;
 const char* const jalvClient = "nadrel-jalv";
-
-std::string uniqueServerName()
-{
-    static std::atomic<int> count { 0 };
-    return "nadrel-test-" + std::to_string (getpid()) + "-" + std::to_string (++count);
-}
-
-std::string logPath (const std::string& name)
-{
-    return std::string (getenv ("HOME")) + "/" + name + ".log";
-}
-
-template <typename Condition>
-bool waitFor (std::chrono::milliseconds timeout, Condition&& condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (! condition())
-    {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for (50ms);
-    }
-    return true;
-}
 
 struct Match
 {
@@ -97,27 +74,17 @@ protected:
         for (const auto* program : { NADREL_JACKD, NADREL_JALV })
             ASSERT_EQ (access (program, X_OK), 0) << program << " is not installed (scripts/deps.sh installs jackd2 and jalv)";
 
-        const auto server = uniqueServerName();
-        jackd = std::make_unique<Subprocess> (Subprocess::Options {
-            { NADREL_JACKD, "--no-realtime", "-n", server, "-t", "5000", "-d", "dummy", "-r", std::to_string (sampleRate), "-p",
-              std::to_string (period) },
-            {},
-            logPath (server + "-jackd") });
-
-        waitFor (10s, [&] {
-            probe = JackProbe::connect (server, "nadrel-probe", 4, 2);
-            return probe != nullptr || ! jackd->isRunning();
-        });
-        if (probe == nullptr)
-            GTEST_SKIP() << "jackd cannot run a dummy server on this machine:\n" << jackd->logTail();
+        jack = std::make_unique<DummyJackServer> (4, 2);
+        if (jack->probe() == nullptr)
+            GTEST_SKIP() << "jackd cannot run a dummy server on this machine:\n" << jack->whyNot();
+        probe = jack->probe();
         ASSERT_EQ (probe->sampleRate(), sampleRate);
 
         const auto lv2Folder = bundleOf (BundleFormat::lv2).getParentDirectory().getFullPathName().toStdString();
+        auto environment = jack->environment();
+        environment.emplace_back ("LV2_PATH", lv2Folder);
         jalv = std::make_unique<Subprocess> (Subprocess::Options {
-            { NADREL_JALV, "-x", "-n", jalvClient, NADREL_LV2_URI },
-            { { "JACK_DEFAULT_SERVER", server }, { "JACK_NO_START_SERVER", "1" }, { "LV2_PATH", lv2Folder } },
-            logPath (server + "-jalv"),
-            true });
+            { NADREL_JALV, "-x", "-n", jalvClient, NADREL_LV2_URI }, environment, jack->logPath ("jalv"), true });
 
         // Ports are named after the LV2 port symbols; 3 and 4 are the sidechain.
         for (const auto* symbol : { "audio_in_1", "audio_in_2", "audio_in_3", "audio_in_4", "audio_out_1", "audio_out_2" })
@@ -141,7 +108,7 @@ protected:
     void playAndRecord (std::vector<std::vector<float>> signal)
     {
         probe->setSignal (std::move (signal));
-        ASSERT_TRUE (probe->playAndRecord (20s)) << "the server stopped running periods:\n" << jackd->logTail();
+        ASSERT_TRUE (probe->playAndRecordWithoutXruns (20s)) << "the server stopped running periods:\n" << jack->whyNot();
         ASSERT_TRUE (jalv->isRunning()) << "jalv died while playing:\n" << jalv->logTail();
     }
 
@@ -152,8 +119,8 @@ protected:
     }
 
     // Declared in the order they start; they stop in reverse.
-    std::unique_ptr<Subprocess> jackd;
-    std::unique_ptr<JackProbe> probe;
+    std::unique_ptr<DummyJackServer> jack;
+    JackProbe* probe = nullptr;
     std::unique_ptr<Subprocess> jalv;
     std::vector<std::string> jalvPorts;
 };
@@ -209,35 +176,13 @@ TEST_F (JalvOnJack, RunsTheLv2BundleAndTakesTheSidechain)
 // pushes a steady track back by a few dB, and the track comes forward again once it stops.
 TEST_F (JalvOnJack, AVoiceOnTheSidechainDucksTheTrack)
 {
-    const auto at = [] (double seconds) { return int (seconds * sampleRate); };
-    const auto length = at (5.0);
-    const int voiceFrom = at (1.5), voiceTo = at (3.5);
-
-    std::vector<std::vector<float>> played (4, std::vector<float> (size_t (length), 0.0f));
-    for (int ch = 0; ch < 2; ++ch)
-        HostedAudio::fillNoise (played[size_t (ch)].data(), length, 0.25f, ch + 1);
-    HostedAudio::fillVoiceLikeNoise (played[2].data() + voiceFrom, voiceTo - voiceFrom, sampleRate, -10.0f, 3);
-    played[3] = played[2];
+    const auto played = VoiceOverTrack::channels (sampleRate);
     playAndRecord (played);
 
-    // The track's level at both outputs; the graph's delay of a few periods is small beside
-    // the stretches measured.
-    const auto levelDb = [&] (const std::vector<float>& left, const std::vector<float>& right, double from, double to) {
-        double sum = 0.0;
-        for (const auto* channel : { &left, &right })
-            for (int i = at (from); i < at (to); ++i)
-                sum += double ((*channel)[size_t (i)]) * (*channel)[size_t (i)];
-        return 10.0 * std::log10 (sum / (2.0 * (at (to) - at (from))) + 1.0e-20);
-    };
-    const auto outputDb = [&] (double from, double to) { return levelDb (probe->recorded (0), probe->recorded (1), from, to); };
-    const auto trackDb = levelDb (played[0], played[1], 0.5, 1.5);
-    const auto alone = outputDb (0.5, 1.5);
-    const auto withVoice = outputDb (2.0, 3.5);
-    const auto afterwards = outputDb (4.5, 5.0);
-
-    EXPECT_NEAR (alone, trackDb, 0.5) << "the track alone does not come through unchanged";
-    EXPECT_LT (withVoice, alone - 3.0) << "the voice does not push the track back";
-    EXPECT_NEAR (afterwards, alone, 1.0) << "the track does not come forward again";
+    const auto levels = VoiceOverTrack::measure (played, probe->recorded (0), probe->recorded (1), sampleRate);
+    EXPECT_NEAR (levels.aloneDb, levels.trackDb, 0.5) << "the track alone does not come through unchanged";
+    EXPECT_LT (levels.withVoiceDb, levels.aloneDb - 3.0) << "the voice does not push the track back";
+    EXPECT_NEAR (levels.afterwardsDb, levels.aloneDb, 1.0) << "the track does not come forward again";
 
     expectCleanExit();
 }

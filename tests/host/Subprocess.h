@@ -28,6 +28,7 @@ public:
     Subprocess& operator= (const Subprocess&) = delete;
 
     bool started() const { return pid > 0; }
+    pid_t processId() const { return pid; }
     bool isRunning();
 
     // Its exit code once it has ended (128 + the signal if one ended it), -1 before.

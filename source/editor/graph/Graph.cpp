@@ -217,9 +217,9 @@ void Graph::paintGraph (juce::Graphics& g, float opacity)
     static const juce::String front ("FRONT"), back ("BACK");
     g.setFont (Fonts::bold (10.0f, 0.06f));
     g.setColour (faded (C::textSecondary, opacity));
-    g.drawSingleLineText (front, 4, 70);
+    Widgets::drawLine (g, front, 4.0f, 70.0f);
     g.setColour (faded (C::magenta, opacity));
-    g.drawSingleLineText (back, 4, 124);
+    Widgets::drawLine (g, back, 4.0f, 124.0f);
     paintTimeLabels (g, opacity);
 }
 
@@ -235,8 +235,8 @@ void Graph::paintTimeLabels (juce::Graphics& g, float opacity) const
     static const juce::String oldest = Format::minus + "4 s", newest ("now");
     g.setFont (Fonts::text (10.0f));
     g.setColour (faded (C::textSecondary, opacity));
-    g.drawSingleLineText (oldest, 6, 157);
-    g.drawSingleLineText (newest, 412, 157, juce::Justification::right);
+    Widgets::drawLine (g, oldest, 6.0f, 157.0f);
+    Widgets::drawLine (g, newest, 412.0f, 157.0f, juce::Justification::right);
 }
 
 void Graph::paintNotice (juce::Graphics& g) const

@@ -27,7 +27,7 @@ void drawText (juce::Graphics& g, const juce::String& text, const juce::Font& fo
     const auto baseline = std::floor (area.getCentreY() + offset + (ascent - descent) * 0.5f + 0.5f) - offset;
 
     juce::GlyphArrangement glyphs;
-    glyphs.addLineOfText (font, text, 0.0f, baseline);
+    glyphs.addLineOfText (font, text, 0.0f, deviceRowSafe (baseline));
     const auto width = glyphs.getBoundingBox (0, -1, true).getWidth();
 
     auto x = area.getX();
@@ -38,5 +38,20 @@ void drawText (juce::Graphics& g, const juce::String& text, const juce::Font& fo
 
     glyphs.moveRangeOfGlyphs (0, -1, x, 0.0f);
     glyphs.draw (g);
+}
+
+void drawLine (juce::Graphics& g, const juce::String& text, float x, float baseline, juce::Justification justification)
+{
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText (g.getCurrentFont(), text, x, deviceRowSafe (baseline));
+    if (justification.testFlags (juce::Justification::right))
+        glyphs.moveRangeOfGlyphs (0, -1, -glyphs.getBoundingBox (0, -1, true).getWidth(), 0.0f);
+    glyphs.draw (g);
+}
+
+float deviceRowSafe (float baseline) noexcept
+{
+    // Far below anything visible, far above float rounding at these sizes.
+    return baseline - 1.0f / 64.0f;
 }
 } // namespace Widgets

@@ -28,9 +28,14 @@ DialogSlot::Completion onResult (const juce::File& notices)
     };
 }
 
-void show (DialogSlot& slot, juce::Component& editor)
+void show (DialogSlot& slot, juce::Component& editor, const NoticesFile::Location& notices)
 {
-    const auto notices = NoticesFile::locate (NoticesFile::runningModule());
     slot.show (create (notices, &editor), onResult (notices.file));
+    if (auto* window = slot.current())
+        for (auto* child : window->getChildren())
+            if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getCommandID() == close)
+                button->grabKeyboardFocus();
 }
+
+void show (DialogSlot& slot, juce::Component& editor) { show (slot, editor, NoticesFile::locate (NoticesFile::runningModule())); }
 } // namespace LicensesDialog

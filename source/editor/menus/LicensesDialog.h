@@ -21,6 +21,9 @@ std::unique_ptr<juce::AlertWindow> create (const NoticesFile::Location& notices,
 // Opens the notices on "Open notices" if the file is still there.
 DialogSlot::Completion onResult (const juce::File& notices);
 
-// Finds the notices for the running format and shows the dialog in the slot.
+// Shows the dialog in the slot with the keyboard focus on "Close": a focused button takes
+// Return for itself, and the window would give the focus to "Open notices", the first one.
+void show (DialogSlot& slot, juce::Component& editor, const NoticesFile::Location& notices);
+// The same for the notices of the running format.
 void show (DialogSlot& slot, juce::Component& editor);
 } // namespace LicensesDialog
