@@ -84,11 +84,13 @@ void NadrelReverbClassic::prepare (double sampleRate, int blockSize)
 void NadrelReverbClassic::setParameters (int sizeClass, float size, float dampingHz) noexcept
 {
     core.setParameters (sizeClass, size, dampingHz);
-    updateCoefficients();
+    if (core.coefficientsStale())
+        updateCoefficients();
 }
 
 void NadrelReverbClassic::updateCoefficients() noexcept
 {
+    core.noteCoefficients();
     const auto& row = core.row();
     const auto& own = tuning[static_cast<size_t> (core.applied)];
     const auto z = core.smoothing.size;
