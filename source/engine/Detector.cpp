@@ -35,6 +35,7 @@ void Detector::prepare (double sampleRate) noexcept
     // 1 - exp(-x) computed without cancellation: the coefficient is about 1e-5.
     trackerCoefficient = static_cast<float> (-std::expm1 (-1.0 / (trackerSeconds * sampleRate)));
     depthSmoother.reset (sampleRate, depthRampSeconds);
+    tuned = false; // the rate may have changed
     setSettings (Settings {});
 }
 
@@ -58,6 +59,11 @@ void Detector::reset (float thresholdDb) noexcept
 
 void Detector::setSettings (const Settings& settings) noexcept
 {
+    if (tuned && settings == tunedFor)
+        return;
+    tuned = true;
+    tunedFor = settings;
+
     const auto low = juce::jmin (settings.focusLowHz, settings.focusHighHz);
     const auto high = juce::jmax (settings.focusLowHz, settings.focusHighHz);
     for (auto& stage : lowEdge)

@@ -20,6 +20,12 @@ public:
         float focusHighHz = 6000.0f;
         float attackMs = 12.0f;
         float releaseMs = 280.0f;
+
+        bool operator== (const Settings& other) const noexcept
+        {
+            return focusLowHz == other.focusLowHz && focusHighHz == other.focusHighHz && attackMs == other.attackMs
+                   && releaseMs == other.releaseMs;
+        }
     };
 
     struct Amount
@@ -79,6 +85,11 @@ private:
     float thresholdFor (float trackerDb) const noexcept;
 
     float fs = 44100.0f;
+
+    // What the filters and ballistics were last tuned for: the host hands the settings over
+    // with every block, and tuning them again costs a handful of transcendental functions.
+    Settings tunedFor;
+    bool tuned = false;
 
     std::array<OnePole, 2> lowEdge;  // two high-pass stages: 12 dB per octave below the band
     std::array<OnePole, 2> highEdge; // two low-pass stages: 12 dB per octave above it
