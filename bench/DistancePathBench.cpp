@@ -57,30 +57,28 @@ struct TrackPath
         }
     }
 
-    // The same steps, in the same order, as the processor's loop: runs of samples that share
-    // the carve's cuts are analysed and distanced sample by sample, then carved together.
+    // The same steps, in the same order, as the processor's loop: spans of samples go through
+    // the detector and the carve's analysis, the distance gains, then the carve's bells.
     void processBlock() noexcept
     {
         const auto offset = static_cast<size_t> (block * (blockIndex++ % blocksOfMaterial));
         detector.beginSubBlock (-60.0f, false);
-        for (int begin = 0; begin < block;)
+        std::array<float, Carve::longestSpan> smoothed {}, distances {};
+        for (int begin = 0; begin < block; begin += Carve::longestSpan)
         {
-            const auto n = std::min (block - begin, carve.samplesWithSameCuts());
-            for (int k = begin; k < begin + n; ++k)
-            {
-                const auto i = static_cast<size_t> (k);
-                const auto x = voice[offset + i];
-                const auto amount = detector.process (x);
-                if (mode != CarveMode::none)
-                    carve.analyse (x, amount.smoothed);
-                const auto peak = juce::jmax (std::abs (track[0][offset + i]), std::abs (track[1][offset + i]));
-                distance.update (peak, amount.distance);
-                for (size_t ch = 0; ch < 2; ++ch)
-                    out[ch][i] = distance.process (static_cast<int> (ch), track[ch][offset + i]);
-            }
-            std::array<float*, 2> run { out[0].data() + begin, out[1].data() + begin };
-            carve.process (run.data(), 2, n);
-            begin += n;
+            const auto n = std::min (block - begin, Carve::longestSpan);
+            const auto at = offset + static_cast<size_t> (begin);
+            const auto* x = voice.data() + at;
+            for (size_t ch = 0; ch < 2; ++ch)
+                std::copy (track[ch].begin() + static_cast<long> (at), track[ch].begin() + static_cast<long> (at) + n, out[ch].begin() + begin);
+            std::array<float*, 2> span { out[0].data() + begin, out[1].data() + begin };
+
+            detector.process (x, smoothed.data(), distances.data(), n);
+            if (mode != CarveMode::none)
+                carve.analyse (x, smoothed.data(), n);
+            distance.process (span.data(), 2, distances.data(), n);
+            if (mode != CarveMode::none)
+                carve.process (span.data(), 2, n);
         }
     }
 

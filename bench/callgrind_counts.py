@@ -16,7 +16,7 @@ STAGES = [
     ("  detector", "Detector::process("),
     ("  carve analysis", "Carve::analyse("),
     ("  carve bells", "Carve::process(float* const*"),
-    ("  distance gains", "DistanceGain::update("),
+    ("  distance gains", "DistanceGain::process("),
     ("  send", "ReverbSend::process("),
     ("reverb (ReverbCharacters)", "ReverbCharacters::processSubBlock("),
     ("  early reflections", "EarlyReflections::render("),

@@ -22,6 +22,10 @@ inline Lanes select (LaneInts mask, Lanes ifSet, Lanes ifClear) noexcept
 }
 
 inline Lanes broadcast (float x) noexcept { return Lanes { x, x, x, x }; }
+
+// Whether any, or all, lanes of a comparison's mask are set.
+inline bool any (LaneInts mask) noexcept { return (mask[0] | mask[1] | mask[2] | mask[3]) != 0; }
+inline bool all (LaneInts mask) noexcept { return (mask[0] & mask[1] & mask[2] & mask[3]) != 0; }
 } // namespace SimdLanes
 #else
     #define NADREL_HAS_LANES 0

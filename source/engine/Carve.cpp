@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <type_traits>
+#include <utility>
 
 namespace
 {
@@ -65,18 +66,37 @@ void Carve::reset() noexcept
     weights.fill (0.0f);
     cuts.fill (0.0f);
     counter = 0;
-    active = false;
 }
 
-void Carve::setBell (size_t band, float cutDb) noexcept
+namespace
 {
-    StateVariableFilter bell;
-    bell.setWarpedBell (warps[band], cutDb);
-    bells.a1[band] = bell.a1;
-    bells.a2[band] = bell.a2;
-    bells.a3[band] = bell.a3;
-    bells.m1[band] = bell.m1;
+using Floats = SimdLanes::Lanes;
+
+// The bells of the cuts given, four bands at a time: a bell of cutDb at the band's centre with
+// Q 3 (StateVariableFilter::setWarpedBell, the same arithmetic).
+template <typename Bands, typename Bells>
+void tuneBells (const Bands& warps, const Bands& cutsDb, Bells& bells) noexcept
+{
+    for (size_t b = 0; b < warps.size(); b += SimdLanes::count)
+    {
+        Floats g, cut;
+        __builtin_memcpy (&g, warps.data() + b, sizeof (g));
+        __builtin_memcpy (&cut, cutsDb.data() + b, sizeof (cut));
+        // 10^(cut / 40) as e^(ln 10 · cut / 40), in double precision: within rounding of the
+        // C library's powf (which misrounds a few values in 100,000).
+        const auto A = LogExp::expScaled (cut / 40.0f, 2.302585092994045684);
+        const auto k = 1.0f / (3.0f * A);
+        const auto a1 = 1.0f / (1.0f + g * (g + k));
+        const auto a2 = g * a1;
+        const auto a3 = g * a2;
+        const auto m1 = k * (A * A - 1.0f);
+        __builtin_memcpy (bells.a1.data() + b, &a1, sizeof (a1));
+        __builtin_memcpy (bells.a2.data() + b, &a2, sizeof (a2));
+        __builtin_memcpy (bells.a3.data() + b, &a3, sizeof (a3));
+        __builtin_memcpy (bells.m1.data() + b, &m1, sizeof (m1));
+    }
 }
+} // namespace
 
 void Carve::clearBellStates() noexcept
 {
@@ -89,34 +109,114 @@ void Carve::clearBellStates() noexcept
 
 void Carve::flattenBells() noexcept
 {
-    for (size_t b = 0; b < numBands; ++b)
-        setBell (b, 0.0f);
+    numRuns = 1;
+    runs[0] = {};
+    tuneBells (warps, Bands<float> {}, runs[0].bells);
     clearBellStates();
 }
 
-NADREL_WIDE_BUILD void Carve::analyse (float sidechain, float smoothedAmount) noexcept
+// The cuts of the samples analysed become those in force; a stop they ask for clears the states.
+void Carve::carveDone() noexcept
 {
-    const auto amount = amountSmoother.getNextValue();
+    for (int r = 1; r < numRuns; ++r)
+        if (runs[static_cast<size_t> (r)].clearFirst)
+            clearBellStates();
+    if (numRuns > 1)
+        runs[0].bells = latest();
+    runs[0].start = 0;
+    runs[0].clearFirst = false;
+    numRuns = 1;
+}
 
-    auto& a = analysis;
-    for (size_t b = 0; b < numBands; ++b)
-    {
-        const auto band = analysisDamping * StateVariableFilter::step (sidechain, a.a1[b], a.a2[b], a.a3[b], a.ic1[b], a.ic2[b]);
-        a.envelopes[b] = EnvelopeFollower::follow (std::abs (band), a.envelopes[b], a.rise, a.fall);
-    }
-
-    if (counter >= updateInterval - 1)
-    {
-        update (smoothedAmount * amount);
-        counter = 0;
-    }
+void Carve::analyse (const float* sidechain, const float* smoothedAmounts, int n) noexcept
+{
+    jassert (n <= longestSpan);
+    carveDone();
+    n = juce::jlimit (0, longestSpan, n);
+    if (WideBuild::enabled())
+        analyseWide (sidechain, smoothedAmounts, n);
     else
+        analyseBaseline (sidechain, smoothedAmounts, n);
+}
+
+void Carve::analyse (float sidechain, float smoothedAmount) noexcept
+{
+    analyse (&sidechain, &smoothedAmount, 1);
+    carveDone();
+}
+
+namespace
+{
+// Eight floats side by side (one AVX register, or two SSE2 registers).
+using Eight = float __attribute__ ((vector_size (32)));
+using EightInts = int __attribute__ ((vector_size (32)));
+} // namespace
+
+// All sixteen bands side by side, their states held in registers over the samples.
+[[gnu::always_inline]] inline void Carve::analyseBody (const float* sidechain, const float* smoothedAmounts, int n) noexcept
+{
+    constexpr size_t halves = numBands / 8;
+    auto& a = analysis;
+    std::array<Eight, halves> a1, a2, a3, ic1, ic2, envelopes;
+    for (size_t h = 0; h < halves; ++h)
     {
-        ++counter;
+        __builtin_memcpy (&a1[h], a.a1.data() + 8 * h, sizeof (Eight));
+        __builtin_memcpy (&a2[h], a.a2.data() + 8 * h, sizeof (Eight));
+        __builtin_memcpy (&a3[h], a.a3.data() + 8 * h, sizeof (Eight));
+        __builtin_memcpy (&ic1[h], a.ic1.data() + 8 * h, sizeof (Eight));
+        __builtin_memcpy (&ic2[h], a.ic2.data() + 8 * h, sizeof (Eight));
+        __builtin_memcpy (&envelopes[h], a.envelopes.data() + 8 * h, sizeof (Eight));
+    }
+    const Eight rise = a.rise - Eight {}, fall = a.fall - Eight {};
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto amount = amountSmoother.getNextValue();
+        const auto u = sidechain[i] - Eight {};
+        for (size_t h = 0; h < halves; ++h)
+        {
+            // StateVariableFilter::step and EnvelopeFollower::follow, lane by lane.
+            const auto q3 = u - ic2[h];
+            const auto q1 = a1[h] * ic1[h] + a2[h] * q3;
+            const auto q2 = ic2[h] + a2[h] * ic1[h] + a3[h] * q3;
+            ic1[h] = 2.0f * q1 - ic1[h];
+            ic2[h] = 2.0f * q2 - ic2[h];
+            const auto band = analysisDamping * q1;
+            const auto r = __builtin_bit_cast (Eight, __builtin_bit_cast (EightInts, band) & 0x7fffffff);
+            const auto c = r <= envelopes[h] ? fall : rise;
+            envelopes[h] = r + (envelopes[h] - r) * c;
+        }
+
+        if (counter >= updateInterval - 1)
+        {
+            for (size_t h = 0; h < halves; ++h)
+                __builtin_memcpy (a.envelopes.data() + 8 * h, &envelopes[h], sizeof (Eight));
+            update (smoothedAmounts[i] * amount, i);
+            counter = 0;
+        }
+        else
+        {
+            ++counter;
+        }
+    }
+
+    for (size_t h = 0; h < halves; ++h)
+    {
+        __builtin_memcpy (a.ic1.data() + 8 * h, &ic1[h], sizeof (Eight));
+        __builtin_memcpy (a.ic2.data() + 8 * h, &ic2[h], sizeof (Eight));
+        __builtin_memcpy (a.envelopes.data() + 8 * h, &envelopes[h], sizeof (Eight));
     }
 }
 
-void Carve::update (float strength) noexcept
+void Carve::analyseBaseline (const float* sidechain, const float* smoothedAmounts, int n) noexcept { analyseBody (sidechain, smoothedAmounts, n); }
+
+NADREL_WIDE_TARGET void Carve::analyseWide (const float* sidechain, const float* smoothedAmounts, int n) noexcept
+{
+    analyseBody (sidechain, smoothedAmounts, n);
+}
+
+// New cuts from the analysis, in force from `sample` of the samples being analysed.
+void Carve::update (float strength, int sample) noexcept
 {
     // A sidechain below -90 dB in every band asks for no cut at all; once the weights have
     // glided all the way to 0 the bells are flat and inactive, and stay exactly so. (The
@@ -126,12 +226,11 @@ void Carve::update (float strength) noexcept
         return;
 
     Bands<float> levels {};
+    LevelMath::convertAll (analysis.envelopes.data(), levels.data(), numBands, 1.0f,
+                           [] (LevelMath::Floats e) { return LevelMath::gainToDb (e, floorDb); });
     auto strongest = floorDb;
-    for (size_t b = 0; b < numBands; ++b)
-    {
-        levels[b] = LevelMath::gainToDb (analysis.envelopes[b], floorDb);
-        strongest = juce::jmax (strongest, levels[b]);
-    }
+    for (const auto level : levels)
+        strongest = juce::jmax (strongest, level);
 
     const auto depthDb = deepestCutDb * juce::jmin (strength, 1.0f);
     bool cutting = false;
@@ -141,23 +240,22 @@ void Carve::update (float strength) noexcept
                                                             : juce::jlimit (0.0f, 1.0f, (levels[b] - strongest) / weightRangeDb + 1.0f);
         weights[b] = target + (weights[b] - target) * weightCoefficient;
         cuts[b] = weights[b] * depthDb;
-
-        setBell (b, cuts[b]);
-
         cutting = cutting || cuts[b] < audibleCutDb;
     }
 
-    // Leaving the bells idle with old states would replay them as a click when the carve
-    // comes back.
-    if (! cutting && active)
-        clearBellStates();
-
-    active = cutting;
+    jassert (numRuns < maxRuns);
+    const auto wasActive = latest().active;
+    auto& run = runs[static_cast<size_t> (juce::jmin (numRuns, maxRuns - 1))];
+    numRuns = juce::jmin (numRuns + 1, maxRuns);
+    run.start = sample;
+    run.clearFirst = wasActive && ! cutting;
+    tuneBells (warps, cuts, run.bells);
+    run.bells.active = cutting;
 }
 
 bool Carve::settle() noexcept
 {
-    bool settled = ! active && ! amountSmoother.isSmoothing();
+    bool settled = ! isActive() && ! amountSmoother.isSmoothing();
     settled = settleTiny (analysis.ic1) && settled;
     settled = settleTiny (analysis.ic2) && settled;
     settled = settleTiny (analysis.envelopes) && settled;
@@ -167,139 +265,205 @@ bool Carve::settle() noexcept
     return weightsSettled && settled;
 }
 
+float Carve::process (int channel, float x) noexcept
+{
+    const auto& bells = latest();
+    if (! bells.active)
+        return x;
+    auto& state = bellStates[static_cast<size_t> (channel)];
+    for (size_t b = 0; b < numBands; ++b)
+        x = x + bells.m1[b] * StateVariableFilter::step (x, bells.a1[b], bells.a2[b], bells.a3[b], state.ic1[b], state.ic2[b]);
+    return x;
+}
+
 void Carve::process (float* const* channels, int numChannelsToProcess, int n) noexcept
 {
-    if (! active || n <= 0)
-        return;
-    for (int begin = 0; begin < n; begin += longestRun)
+    for (int r = 0; r < numRuns;)
     {
-        std::array<float*, numChannels> run {};
-        for (size_t ch = 0; ch < static_cast<size_t> (juce::jmin (numChannelsToProcess, numChannels)); ++ch)
-            run[ch] = channels[ch] + begin;
-        processChannels (run.data(), numChannelsToProcess, juce::jmin (longestRun, n - begin));
+        const auto& run = runs[static_cast<size_t> (r)];
+        if (run.clearFirst)
+            clearBellStates();
+        if (! run.bells.active)
+        {
+            ++r;
+            continue;
+        }
+
+        // A stretch of runs that all cut is carved in one go.
+        auto last = r;
+        while (last + 1 < numRuns && runs[static_cast<size_t> (last + 1)].bells.active)
+            ++last;
+        const auto end = last + 1 < numRuns ? runs[static_cast<size_t> (last + 1)].start : n;
+        if (end > run.start && numChannelsToProcess > 0)
+        {
+            if (WideBuild::enabled())
+                carveStretchWide (channels, numChannelsToProcess, r, last, end);
+            else
+                carveStretchBaseline (channels, numChannelsToProcess, r, last, end);
+        }
+        r = last + 1;
     }
+    carveDone();
 }
 
 // The sixteen bells are in series, so a sample through them is a chain of sixteen dependent
 // filter steps and the processor waits on every one. Run as a pipeline instead, bell b takes
 // sample t − b at step t: the sixteen filter steps of one pipeline step are independent and
-// run four at a time in vector registers. Each bell still sees its own samples in order with
-// the same arithmetic, so the result is exactly that of the plain chain.
-#if NADREL_HAS_LANES
-namespace
+// run side by side in vector registers, eight at a time, and the two channels' pipelines side
+// by side too. Each bell still sees its own samples in order with the same arithmetic, so the
+// result is exactly that of the plain chain. New cuts reach the bells one step apart, as the
+// first sample they belong to passes down the chain.
+[[gnu::always_inline]] inline void Carve::carveStretch (float* const* channels, int numChannelsToProcess, int firstRun, int lastRun, int end) noexcept
 {
-using SimdLanes::Lanes;
-using LaneMask = SimdLanes::LaneInts;
-constexpr size_t laneCount = SimdLanes::count;
-} // namespace
-
-NADREL_WIDE_BUILD void Carve::processChannels (float* const* channels, int numChannelsToProcess, int count) noexcept
-{
-    // Lane k of group g holds bell g + groups · k, so each bell's predecessor sits in the same
-    // lane of the group before; only group 0 shifts its input across lanes (from group 3).
-    static_assert (numBands == laneCount * laneCount);
-    constexpr size_t groups = numBands / laneCount;
+    // Lane k of group g holds bell g + 2k, so bell 2k + 1 takes its input from the same lane of
+    // group 0, and bell 2k from lane k − 1 of group 1 (bell 0 the new sample).
+    constexpr size_t groups = 2;
+    constexpr size_t lanes = 8;
     constexpr int depth = numBands - 1; // steps from a sample entering bell 0 to leaving bell 15
-    const auto n = juce::jlimit (0, longestRun, count);
+    const auto begin = runs[static_cast<size_t> (firstRun)].start;
+    const auto n = end - begin;
+    const auto used = static_cast<size_t> (juce::jlimit (1, numChannels, numChannelsToProcess));
 
-    auto gather = [] (const Bands<float>& bands, size_t g) {
-        return Lanes { bands[g], bands[g + groups], bands[g + 2 * groups], bands[g + 3 * groups] };
+    auto gather = [] (const Bands<float>& bands, size_t g, Eight& v) {
+        for (size_t k = 0; k < lanes; ++k)
+            v[k] = bands[g + groups * k];
     };
-    auto scatter = [] (Bands<float>& bands, size_t g, Lanes v) {
-        for (size_t k = 0; k < laneCount; ++k)
-            bands[g + groups * k] = v[k];
-    };
 
-    std::array<Lanes, groups> a1, a2, a3, m1;
-    std::array<LaneMask, groups> band;
-    for (size_t g = 0; g < groups; ++g)
-    {
-        a1[g] = gather (bells.a1, g);
-        a2[g] = gather (bells.a2, g);
-        a3[g] = gather (bells.a3, g);
-        m1[g] = gather (bells.m1, g);
-        for (size_t k = 0; k < laneCount; ++k)
-            band[g][k] = static_cast<int> (g + groups * k);
-    }
-
-    // One pipeline per channel; the two run side by side, so the processor always has the
-    // other channel's work to do while one waits on its filter chain.
     struct Pipeline
     {
         float* samples = nullptr;
-        std::array<Lanes, groups> ic1 {}, ic2 {}, out {};
+        std::array<Eight, groups> ic1 {}, ic2 {}, out {};
     };
     std::array<Pipeline, numChannels> pipes;
-    const auto used = static_cast<size_t> (juce::jlimit (0, numChannels, numChannelsToProcess));
     for (size_t ch = 0; ch < used; ++ch)
     {
-        pipes[ch].samples = channels[ch];
+        pipes[ch].samples = channels[ch] + begin;
         for (size_t g = 0; g < groups; ++g)
         {
-            pipes[ch].ic1[g] = gather (bellStates[ch].ic1, g);
-            pipes[ch].ic2[g] = gather (bellStates[ch].ic2, g);
+            gather (bellStates[ch].ic1, g, pipes[ch].ic1[g]);
+            gather (bellStates[ch].ic2, g, pipes[ch].ic2[g]);
         }
     }
 
-    auto step = [&] (Pipeline& p, int t, const std::array<LaneMask, groups>* busy) {
-        // Each bell takes what the one below it gave at the previous step; bell 0 the next sample.
-        const float next = t < n ? p.samples[t] : 0.0f;
-        std::array<Lanes, groups> in;
-        in[0] = __builtin_shufflevector (Lanes { next, next, next, next }, p.out[groups - 1], 0, 4, 5, 6);
-        for (size_t g = 1; g < groups; ++g)
-            in[g] = p.out[g - 1];
+    std::array<Eight, groups> a1, a2, a3, m1;
+    std::array<EightInts, groups> band;
+    for (size_t g = 0; g < groups; ++g)
+    {
+        const auto& bells = runs[static_cast<size_t> (firstRun)].bells;
+        gather (bells.a1, g, a1[g]);
+        gather (bells.a2, g, a2[g]);
+        gather (bells.a3, g, a3[g]);
+        gather (bells.m1, g, m1[g]);
+        for (size_t k = 0; k < lanes; ++k)
+            band[g][k] = static_cast<int> (g + groups * k);
+    }
 
-        for (size_t g = 0; g < groups; ++g)
-        {
-            const auto u = in[g];
-            const auto ic1 = p.ic1[g];
-            const auto ic2 = p.ic2[g];
-            const auto q3 = u - ic2;
-            const auto q1 = a1[g] * ic1 + a2[g] * q3;
-            const auto q2 = ic2 + a2[g] * ic1 + a3[g] * q3;
-            p.out[g] = u + m1[g] * q1;
-            const auto next1 = 2.0f * q1 - ic1;
-            const auto next2 = 2.0f * q2 - ic2;
-
-            // While the pipeline fills and drains, bells without a sample keep their state.
-            p.ic1[g] = busy != nullptr ? SimdLanes::select ((*busy)[g], next1, ic1) : next1;
-            p.ic2[g] = busy != nullptr ? SimdLanes::select ((*busy)[g], next2, ic2) : next2;
-        }
-
-        if (t >= depth && t - depth < n)
-            p.samples[t - depth] = p.out[groups - 1][laneCount - 1];
+    // The run whose cuts are on their way down the bells, and the step at which they reach bell 0.
+    auto nextRun = firstRun + 1;
+    int arriving = -1, arrivalStep = 0;
+    static constexpr EightInts laneOf[] {
+        { -1, 0, 0, 0, 0, 0, 0, 0 }, { 0, -1, 0, 0, 0, 0, 0, 0 }, { 0, 0, -1, 0, 0, 0, 0, 0 }, { 0, 0, 0, -1, 0, 0, 0, 0 },
+        { 0, 0, 0, 0, -1, 0, 0, 0 }, { 0, 0, 0, 0, 0, -1, 0, 0 }, { 0, 0, 0, 0, 0, 0, -1, 0 }, { 0, 0, 0, 0, 0, 0, 0, -1 },
     };
 
-    auto run = [&] (int from, int to, bool masked) {
-        std::array<LaneMask, groups> busy;
-        for (int t = from; t < to; ++t)
+    // One pipeline step of each channel. While cuts arrive, bell t − arrivalStep takes them; its
+    // group (`arrival`, 0 or 1) is known when compiled, so both groups stay in their registers.
+    auto step = [&] (int t, auto masked, auto arrival) {
+        constexpr int arrivingGroup = decltype (arrival)::value;
+        if constexpr (arrivingGroup >= 0)
         {
-            if (masked)
-                for (size_t g = 0; g < groups; ++g)
+            const auto b = static_cast<size_t> (t - arrivalStep);
+            const auto lane = laneOf[b / groups];
+            const auto& bells = runs[static_cast<size_t> (arriving)].bells;
+            constexpr auto g = static_cast<size_t> (arrivingGroup);
+            a1[g] = lane ? bells.a1[b] - Eight {} : a1[g]; // x − 0 is x in every lane
+            a2[g] = lane ? bells.a2[b] - Eight {} : a2[g];
+            a3[g] = lane ? bells.a3[b] - Eight {} : a3[g];
+            m1[g] = lane ? bells.m1[b] - Eight {} : m1[g];
+            if (b == numBands - 1)
+                arriving = -1;
+        }
+
+        std::array<EightInts, groups> busy {};
+        if constexpr (decltype (masked)::value)
+            for (size_t g = 0; g < groups; ++g)
+            {
+                // While the pipeline fills and drains, bells without a sample keep their state.
+                const auto sample = t - band[g];
+                busy[g] = (sample >= 0) & (sample < n);
+            }
+
+        for (size_t ch = 0; ch < used; ++ch)
+        {
+            auto& p = pipes[ch];
+            const auto next = t < n ? p.samples[t] : 0.0f;
+            const std::array<Eight, groups> in {
+                __builtin_shufflevector (Eight { next, 0, 0, 0, 0, 0, 0, 0 }, p.out[1], 0, 8, 9, 10, 11, 12, 13, 14),
+                p.out[0],
+            };
+            for (size_t g = 0; g < groups; ++g)
+            {
+                const auto u = in[g];
+                const auto ic1 = p.ic1[g];
+                const auto ic2 = p.ic2[g];
+                const auto q3 = u - ic2;
+                const auto q1 = a1[g] * ic1 + a2[g] * q3;
+                const auto q2 = ic2 + a2[g] * ic1 + a3[g] * q3;
+                p.out[g] = u + m1[g] * q1;
+                const auto next1 = 2.0f * q1 - ic1;
+                const auto next2 = 2.0f * q2 - ic2;
+                if constexpr (decltype (masked)::value)
                 {
-                    const auto sample = t - band[g];
-                    busy[g] = (sample >= 0) & (sample < n);
+                    p.ic1[g] = busy[g] ? next1 : ic1;
+                    p.ic2[g] = busy[g] ? next2 : ic2;
                 }
-            for (size_t ch = 0; ch < used; ++ch)
-                step (pipes[ch], t, masked ? &busy : nullptr);
+                else
+                {
+                    p.ic1[g] = next1;
+                    p.ic2[g] = next2;
+                }
+            }
+            if (t >= depth && t - depth < n)
+                p.samples[t - depth] = p.out[1][lanes - 1];
         }
     };
-    run (0, depth, true);
-    run (depth, n, false);
-    run (juce::jmax (depth, n), n + depth, true);
+
+    auto stepAt = [&] (int t, auto masked) {
+        if (arriving < 0 && nextRun <= lastRun && runs[static_cast<size_t> (nextRun)].start - begin == t)
+        {
+            arriving = nextRun++;
+            arrivalStep = t;
+        }
+        if (arriving < 0)
+            step (t, masked, std::integral_constant<int, -1> {});
+        else if ((t - arrivalStep) % 2 == 0)
+            step (t, masked, std::integral_constant<int, 0> {});
+        else
+            step (t, masked, std::integral_constant<int, 1> {});
+    };
+
+    for (int t = 0; t < depth; ++t)
+        stepAt (t, std::true_type {});
+    for (int t = depth; t < n; ++t)
+        stepAt (t, std::false_type {});
+    for (int t = juce::jmax (depth, n); t < n + depth; ++t)
+        stepAt (t, std::true_type {});
 
     for (size_t ch = 0; ch < used; ++ch)
         for (size_t g = 0; g < groups; ++g)
-        {
-            scatter (bellStates[ch].ic1, g, pipes[ch].ic1[g]);
-            scatter (bellStates[ch].ic2, g, pipes[ch].ic2[g]);
-        }
+            for (size_t k = 0; k < lanes; ++k)
+            {
+                bellStates[ch].ic1[g + groups * k] = pipes[ch].ic1[g][k];
+                bellStates[ch].ic2[g + groups * k] = pipes[ch].ic2[g][k];
+            }
 }
-#else
-void Carve::processChannels (float* const* channels, int numChannelsToProcess, int n) noexcept
+
+void Carve::carveStretchBaseline (float* const* channels, int numChannelsToProcess, int firstRun, int lastRun, int end) noexcept
 {
-    for (int ch = 0; ch < juce::jmin (numChannelsToProcess, numChannels); ++ch)
-        for (int i = 0; i < n; ++i)
-            channels[ch][i] = process (ch, channels[ch][i]);
+    carveStretch (channels, numChannelsToProcess, firstRun, lastRun, end);
 }
-#endif
+
+NADREL_WIDE_TARGET void Carve::carveStretchWide (float* const* channels, int numChannelsToProcess, int firstRun, int lastRun, int end) noexcept
+{
+    carveStretch (channels, numChannelsToProcess, firstRun, lastRun, end);
+}

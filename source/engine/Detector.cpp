@@ -1,7 +1,9 @@
 #include "engine/Detector.h"
 
 #include "dsp/LevelMath.h"
+#include "dsp/WideBuild.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -33,6 +35,7 @@ void Detector::prepare (double sampleRate) noexcept
     // 1 - exp(-x) computed without cancellation: the coefficient is about 1e-5.
     trackerCoefficient = static_cast<float> (-std::expm1 (-1.0 / (trackerSeconds * sampleRate)));
     depthSmoother.reset (sampleRate, depthRampSeconds);
+    tuned = false; // the rate may have changed
     setSettings (Settings {});
 }
 
@@ -56,6 +59,11 @@ void Detector::reset (float thresholdDb) noexcept
 
 void Detector::setSettings (const Settings& settings) noexcept
 {
+    if (tuned && settings == tunedFor)
+        return;
+    tuned = true;
+    tunedFor = settings;
+
     const auto low = juce::jmin (settings.focusLowHz, settings.focusHighHz);
     const auto high = juce::jmax (settings.focusLowHz, settings.focusHighHz);
     for (auto& stage : lowEdge)
@@ -90,22 +98,57 @@ float Detector::autoThresholdDb() const noexcept
     return tracker - autoThresholdOffsetDb;
 }
 
-Detector::Amount Detector::process (float sidechain) noexcept
+void Detector::process (const float* sidechain, float* smoothed, float* distance, int n) noexcept
 {
-    const auto band = highEdge[1].lowpass (highEdge[0].lowpass (lowEdge[1].highpass (lowEdge[0].highpass (sidechain))));
-    const auto e = envelope.process (std::abs (band));
+    for (int done = 0; done < n; done += piece)
+    {
+        const auto count = juce::jmin (piece, n - done);
+        if (WideBuild::enabled())
+            processPieceWide (sidechain + done, smoothed + done, distance + done, count);
+        else
+            processPieceBaseline (sidechain + done, smoothed + done, distance + done, count);
+    }
+}
 
-    level = LevelMath::gainToDb (e, floorDb);
-    subBlockMaximum = juce::jmax (subBlockMaximum, level);
+[[gnu::always_inline]] inline void Detector::processPiece (const float* sidechain, float* smoothed, float* distance, int n) noexcept
+{
+    std::array<float, piece> levels;
+    for (int i = 0; i < n; ++i)
+    {
+        const auto band = highEdge[1].lowpass (highEdge[0].lowpass (lowEdge[1].highpass (lowEdge[0].highpass (sidechain[i]))));
+        levels[static_cast<size_t> (i)] = envelope.process (std::abs (band));
+    }
 
-    if (level > trackerGateDb)
-        tracker += (level - tracker) * trackerCoefficient;
+    LevelMath::convertAll (levels.data(), levels.data(), n, 1.0f, [] (LevelMath::Floats e) { return LevelMath::gainToDb (e, floorDb); });
 
-    threshold = thresholdFor (tracker);
-    const auto raw = juce::jlimit (0.0f, 1.0f, (level - threshold) / amountRangeDb);
-    const auto smoothed = ballistics.process (raw);
+    // Into arrays of its own first: the compiler then knows the outputs are none of the
+    // detector's states, and keeps those in registers.
+    std::array<float, piece> amounts, distances;
+    for (size_t i = 0; i < static_cast<size_t> (n); ++i)
+    {
+        level = levels[i];
+        subBlockMaximum = juce::jmax (subBlockMaximum, level);
 
-    return { smoothed, depthSmoother.getNextValue() * smoothed };
+        if (level > trackerGateDb)
+            tracker += (level - tracker) * trackerCoefficient;
+
+        threshold = thresholdFor (tracker);
+        const auto raw = juce::jlimit (0.0f, 1.0f, (level - threshold) / amountRangeDb);
+        amounts[i] = ballistics.process (raw);
+        distances[i] = depthSmoother.getNextValue() * amounts[i];
+    }
+    std::copy (amounts.begin(), amounts.begin() + n, smoothed);
+    std::copy (distances.begin(), distances.begin() + n, distance);
+}
+
+void Detector::processPieceBaseline (const float* sidechain, float* smoothed, float* distance, int n) noexcept
+{
+    processPiece (sidechain, smoothed, distance, n);
+}
+
+NADREL_WIDE_TARGET void Detector::processPieceWide (const float* sidechain, float* smoothed, float* distance, int n) noexcept
+{
+    processPiece (sidechain, smoothed, distance, n);
 }
 
 bool Detector::settle() noexcept

@@ -20,6 +20,12 @@ public:
         float focusHighHz = 6000.0f;
         float attackMs = 12.0f;
         float releaseMs = 280.0f;
+
+        bool operator== (const Settings& other) const noexcept
+        {
+            return focusLowHz == other.focusLowHz && focusHighHz == other.focusHighHz && attackMs == other.attackMs
+                   && releaseMs == other.releaseMs;
+        }
     };
 
     struct Amount
@@ -41,8 +47,17 @@ public:
     // Once per sub-block, before its samples.
     void beginSubBlock (float manualThresholdDb, bool automaticThreshold) noexcept;
 
-    // One sample of the mono sidechain (0 when the sidechain is not used).
-    Amount process (float sidechain) noexcept;
+    // n samples of the mono sidechain (0 when the sidechain is not used): each sample's
+    // amounts, as one call per sample would give them.
+    void process (const float* sidechain, float* smoothed, float* distance, int n) noexcept;
+
+    // One sample.
+    Amount process (float sidechain) noexcept
+    {
+        Amount amount;
+        process (&sidechain, &amount.smoothed, &amount.distance, 1);
+        return amount;
+    }
 
     // Silence: true (with every state that has died away set to 0) when a silent sidechain
     // would leave this detector exactly as it is, sample after sample.
@@ -59,9 +74,22 @@ public:
     float autoThresholdDb() const noexcept;
 
 private:
+    // The three steps of process over a piece of at most `piece` samples: the focus band's
+    // envelope (one chain of filters, sample after sample), its level in dB (four samples at a
+    // time), and what the level makes of the threshold and the amounts.
+    static constexpr int piece = 64;
+    void processPiece (const float* sidechain, float* smoothed, float* distance, int n) noexcept;
+    void processPieceBaseline (const float* sidechain, float* smoothed, float* distance, int n) noexcept;
+    void processPieceWide (const float* sidechain, float* smoothed, float* distance, int n) noexcept;
+
     float thresholdFor (float trackerDb) const noexcept;
 
     float fs = 44100.0f;
+
+    // What the filters and ballistics were last tuned for: the host hands the settings over
+    // with every block, and tuning them again costs a handful of transcendental functions.
+    Settings tunedFor;
+    bool tuned = false;
 
     std::array<OnePole, 2> lowEdge;  // two high-pass stages: 12 dB per octave below the band
     std::array<OnePole, 2> highEdge; // two low-pass stages: 12 dB per octave above it

@@ -1,6 +1,7 @@
 #include "engine/DistanceGain.h"
 
 #include "dsp/LevelMath.h"
+#include "dsp/WideBuild.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -25,33 +26,44 @@ constexpr float presenceRangeDb = 12.0f;
 // Gains at or below -100 dB count as silence.
 constexpr float silentGainDb = -100.0f;
 
+using Floats = LevelMath::Floats;
+using SimdLanes::broadcast;
+using SimdLanes::select;
+
 // How much of the distance is visible for the track's level (0 at -66 dB, 1 from -54 dB).
 // A track clearly inside or outside that range needs no logarithm: the margins are far
 // larger than any rounding, so the result is the same.
-float presenceOf (float level) noexcept
+[[gnu::always_inline]] inline Floats presenceOf (Floats level) noexcept
 {
-    if (level >= 0.0021f) // -53.6 dB
-        return 1.0f;
-    if (level <= 0.00049f) // -66.2 dB
-        return 0.0f;
-    const auto presenceDb = LevelMath::gainToDb (level, presenceFloorDb) - quietestPresentDb;
-    return juce::jlimit (0.0f, 1.0f, presenceDb / presenceRangeDb);
+    const auto present = level >= broadcast (0.0021f); // -53.6 dB
+    const auto absent = level <= broadcast (0.00049f); // -66.2 dB
+    auto presence = select (present, broadcast (1.0f), broadcast (0.0f));
+    if (! SimdLanes::all (present | absent))
+    {
+        const auto presenceDb = LevelMath::gainToDb (level, presenceFloorDb) - quietestPresentDb;
+        const auto fraction = presenceDb / presenceRangeDb;
+        const auto limited = select (fraction < broadcast (0.0f), broadcast (0.0f), select (broadcast (1.0f) < fraction, broadcast (1.0f), fraction));
+        presence = select (present | absent, presence, limited);
+    }
+    return presence;
 }
 
 // How far an attack stands out, 0 to 1: the fast envelope's level above the slow one's,
 // 12 dB counting as 1. Above the -100 dB floors that difference is the level of their ratio,
 // one logarithm instead of two; a fast envelope not above the slow one is no attack at all.
-float attackOf (float fast, float slow) noexcept
+[[gnu::always_inline]] inline Floats attackOf (Floats fast, Floats slow) noexcept
 {
     const auto a = fast + transientOffset;
     const auto b = slow + transientOffset;
-    if (a <= b)
-        return 0.0f;
 
     constexpr float aboveFloor = 1.0001e-5f; // -99.999 dB
-    const auto difference = b > aboveFloor ? LevelMath::gainToDb (a / b, 0.0f)
-                                           : LevelMath::gainToDb (a, transientFloorDb) - LevelMath::gainToDb (b, transientFloorDb);
-    return juce::jmin (difference, attackRangeDb) / attackRangeDb;
+    const auto clear = b > broadcast (aboveFloor);
+    auto difference = LevelMath::gainToDb (a / b, 0.0f);
+    if (! SimdLanes::all (clear))
+        difference = select (clear, difference, LevelMath::gainToDb (a, transientFloorDb) - LevelMath::gainToDb (b, transientFloorDb));
+
+    const auto limited = select (broadcast (attackRangeDb) < difference, broadcast (attackRangeDb), difference) / attackRangeDb;
+    return select (a <= b, broadcast (0.0f), limited);
 }
 } // namespace
 
@@ -75,26 +87,99 @@ void DistanceGain::reset() noexcept
     highBandGain = overallGain = 1.0f;
 }
 
-float DistanceGain::update (float trackPeak, float distance) noexcept
+float DistanceGain::process (float* const* channels, int numChannels, const float* distance, int n) noexcept
 {
-    const auto presenceLevel = presence.process (trackPeak);
-    const auto fast = fastTransient.process (trackPeak);
-    const auto slow = slowTransient.process (trackPeak);
-
-    // Standing in front (no voice, the usual case) the gains are exactly 1 and nothing is
-    // visible, whatever the levels say: skip the logarithms and powers.
-    if (distance <= 0.0f)
+    float visible = 0.0f;
+    for (int done = 0; done < n; done += piece)
     {
-        highBandGain = overallGain = 1.0f;
-        return 0.0f;
+        const std::array<float*, 2> at { channels[0] + done, numChannels > 1 ? channels[1] + done : nullptr };
+        const auto count = juce::jmin (piece, n - done);
+        const auto pieceVisible = WideBuild::enabled() ? processPieceWide (at.data(), numChannels, distance + done, count)
+                                                       : processPieceBaseline (at.data(), numChannels, distance + done, count);
+        visible = juce::jmax (visible, pieceVisible);
+    }
+    return visible;
+}
+
+[[gnu::always_inline]] inline float DistanceGain::processPiece (float* const* channels, int numChannels, const float* distance, int n) noexcept
+{
+    const auto used = static_cast<size_t> (juce::jlimit (0, 2, numChannels));
+
+    // The envelopes follow the track's peak, sample after sample.
+    std::array<float, piece> presenceLevels, fastLevels, slowLevels;
+    for (size_t i = 0; i < static_cast<size_t> (n); ++i)
+    {
+        float peak = 0.0f;
+        for (size_t ch = 0; ch < used; ++ch)
+            peak = juce::jmax (peak, std::abs (channels[ch][i]));
+        presenceLevels[i] = presence.process (peak);
+        fastLevels[i] = fastTransient.process (peak);
+        slowLevels[i] = slowTransient.process (peak);
     }
 
-    const auto visibleDistance = presenceOf (presenceLevel) * distance;
-    const auto attack = attackOf (fast, slow);
+    // Each sample's gains. Standing in front (no voice, the usual case) they are exactly 1
+    // and nothing is visible, whatever the levels say.
+    alignas (16) std::array<float, piece> high, overall;
+    auto visible = broadcast (0.0f);
+    for (int i = 0; i < n; i += SimdLanes::count)
+    {
+        auto load = [i, n] (const float* values) {
+            auto v = broadcast (0.0f);
+            for (int k = 0; k < SimdLanes::count && i + k < n; ++k)
+                v[k] = values[i + k];
+            return v;
+        };
+        const auto d = load (distance);
+        const auto away = d > broadcast (0.0f);
+        const auto index = static_cast<size_t> (i);
+        if (! SimdLanes::any (away))
+        {
+            const auto unity = broadcast (1.0f);
+            __builtin_memcpy (high.data() + index, &unity, sizeof (unity));
+            __builtin_memcpy (overall.data() + index, &unity, sizeof (unity));
+            continue;
+        }
 
-    highBandGain = LevelMath::dbToGain (-highBandLossDb * distance, silentGainDb);
-    overallGain = LevelMath::dbToGain (-overallLossDb * distance - attackLossDb * distance * attack, silentGainDb);
-    return visibleDistance;
+        const auto attack = attackOf (load (fastLevels.data()), load (slowLevels.data()));
+        const auto highGain = LevelMath::dbToGain (-highBandLossDb * d, silentGainDb);
+        const auto fullGain = LevelMath::dbToGain (-overallLossDb * d - attackLossDb * d * attack, silentGainDb);
+        const auto seen = presenceOf (load (presenceLevels.data())) * d;
+
+        const auto h = select (away, highGain, broadcast (1.0f));
+        const auto o = select (away, fullGain, broadcast (1.0f));
+        __builtin_memcpy (high.data() + index, &h, sizeof (h));
+        __builtin_memcpy (overall.data() + index, &o, sizeof (o));
+        visible = select (away & (visible < seen), seen, visible);
+    }
+
+    // The tone split and the gains, on each channel (the filters copied out, so that their
+    // states stay in registers while the samples are written).
+    auto split = toneSplit;
+    for (size_t i = 0; i < static_cast<size_t> (n); ++i)
+        for (size_t ch = 0; ch < used; ++ch)
+        {
+            const auto x = channels[ch][i];
+            const auto low = split[ch].lowpass (x);
+            channels[ch][i] = (low + (x - low) * high[i]) * overall[i];
+        }
+    toneSplit = split;
+
+    if (n > 0)
+    {
+        highBandGain = high[static_cast<size_t> (n - 1)];
+        overallGain = overall[static_cast<size_t> (n - 1)];
+    }
+    return juce::jmax (juce::jmax (visible[0], visible[1]), juce::jmax (visible[2], visible[3]));
+}
+
+float DistanceGain::processPieceBaseline (float* const* channels, int numChannels, const float* distance, int n) noexcept
+{
+    return processPiece (channels, numChannels, distance, n);
+}
+
+NADREL_WIDE_TARGET float DistanceGain::processPieceWide (float* const* channels, int numChannels, const float* distance, int n) noexcept
+{
+    return processPiece (channels, numChannels, distance, n);
 }
 
 bool DistanceGain::settle() noexcept

@@ -14,10 +14,11 @@ public:
     void prepare (double sampleRate) noexcept;
     void reset() noexcept;
 
-    // Once per sample, before the channels: follows the track's peak and sets this sample's
-    // gains from the distance amount D (0 to 1). Returns the visible distance, D scaled by
-    // the track's presence; it is a reading only and changes nothing in the audio.
-    float update (float trackPeak, float distance) noexcept;
+    // n samples of each channel (at most two), in place, at the distance amounts D (0 to 1)
+    // given per sample: each sample's gains follow the track's peak across the channels and
+    // that sample's distance. Returns the largest visible distance, D scaled by the track's
+    // presence; it is a reading only and changes nothing in the audio.
+    float process (float* const* channels, int numChannels, const float* distance, int n) noexcept;
 
     // Silence: true (with every state that has died away set to 0) when a silent track at no
     // distance would leave this exactly as it is.
@@ -26,13 +27,6 @@ public:
     // n samples of a silent track at no distance, once settled.
     void rest() noexcept { highBandGain = overallGain = 1.0f; }
 
-    // One channel's sample through the 3 kHz tone split and the two gains.
-    float process (int channel, float x) noexcept
-    {
-        const auto low = toneSplit[static_cast<size_t> (channel)].lowpass (x);
-        return (low + (x - low) * highBandGain) * overallGain;
-    }
-
     static constexpr float toneSplitHz = 3000.0f;
 
     struct Gains
@@ -40,9 +34,17 @@ public:
         float highBand = 1.0f;
         float overall = 1.0f;
     };
+    // The gains of the last sample.
     Gains gains() const noexcept { return { highBandGain, overallGain }; }
 
 private:
+    // process over pieces of at most `piece` samples: the envelopes sample after sample, the
+    // gains four samples at a time, then the tone split and the gains on each channel.
+    static constexpr int piece = 64;
+    float processPiece (float* const* channels, int numChannels, const float* distance, int n) noexcept;
+    float processPieceBaseline (float* const* channels, int numChannels, const float* distance, int n) noexcept;
+    float processPieceWide (float* const* channels, int numChannels, const float* distance, int n) noexcept;
+
     std::array<OnePole, 2> toneSplit;
     EnvelopeFollower fastTransient; // follows attacks within half a millisecond
     EnvelopeFollower slowTransient; // lags them by 20 ms: the gap between the two is the attack

@@ -5,6 +5,7 @@
 #include "dsp/LevelMath.h"
 #include "dsp/WideBuild.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -71,62 +72,143 @@ void OutputStage::snapTo (const Targets& targets) noexcept
     autoGain.setCurrentAndTargetValue (targets.autoGain);
 }
 
-NADREL_WIDE_BUILD void OutputStage::process (float* const* track, const float* const* dry, const float* const* reverb, int channels, int length,
+void OutputStage::process (float* const* track, const float* const* dry, const float* const* reverb, int channels, int length,
                            bool listen) noexcept
 {
+    const auto used = juce::jlimit (1, 2, channels);
+    for (int done = 0; done < length; done += piece)
+    {
+        const std::array<float*, 2> trackAt { track[0] + done, used > 1 ? track[1] + done : nullptr };
+        const std::array<const float*, 2> dryAt { dry[0] + done, used > 1 ? dry[1] + done : nullptr };
+        const std::array<const float*, 2> reverbAt { reverb[0] + done, used > 1 ? reverb[1] + done : nullptr };
+        const auto n = juce::jmin (piece, length - done);
+        if (WideBuild::enabled())
+            processPieceWide (trackAt.data(), dryAt.data(), reverbAt.data(), used, n, listen);
+        else
+            processPieceBaseline (trackAt.data(), dryAt.data(), reverbAt.data(), used, n, listen);
+    }
+}
+
+namespace
+{
+template <typename Smoother, typename Values>
+void fillSmoothed (Smoother& smoother, Values& values, int n) noexcept
+{
+    if (! smoother.isSmoothing())
+        std::fill (values.begin(), values.begin() + n, smoother.getTargetValue());
+    else
+        for (int i = 0; i < n; ++i)
+            values[static_cast<size_t> (i)] = smoother.getNextValue();
+}
+} // namespace
+
+[[gnu::always_inline]] inline void OutputStage::processPiece (float* const* track, const float* const* dry, const float* const* reverb, int channels,
+                                                             int length, bool listen) noexcept
+{
+    using Samples = std::array<float, piece>;
+    const auto used = static_cast<size_t> (channels);
+    const auto n = static_cast<size_t> (length);
     const auto channelCount = static_cast<float> (channels);
 
-    // The correction's gain is heard only while auto gain is (partly) on; with it off the
-    // crossfade gives the output setting exactly, whatever the gain, so it is not computed.
-    float correctionGain = 1.0f;
-    bool correctionGainCurrent = false;
+    Samples m, o, b, a;
+    fillSmoothed (mix, m, length);
+    fillSmoothed (outputGain, o, length);
+    fillSmoothed (bypass, b, length);
+    fillSmoothed (autoGain, a, length);
 
-    for (int i = 0; i < length; ++i)
+    // The mix and the weighted energies (the filters and energies copied out, so that they
+    // stay in registers while the arrays are written).
+    std::array<Samples, 2> mixed;
+    Samples dryEnergies, mixedEnergies;
+    auto dryFilters = dryWeighting;
+    auto mixedFilters = mixedWeighting;
+    auto dryLevel = dryEnergy, mixedLevel = mixedEnergy;
+    for (size_t i = 0; i < n; ++i)
     {
-        const auto m = mix.getNextValue();
-        const auto o = outputGain.getNextValue();
-        const auto b = bypass.getNextValue();
-        const auto a = autoGain.getNextValue();
-
-        std::array<float, 2> mixed {};
         float dryPower = 0.0f, mixedPower = 0.0f;
-        for (size_t ch = 0; ch < static_cast<size_t> (channels); ++ch)
+        for (size_t ch = 0; ch < used; ++ch)
         {
             const auto d = dry[ch][i];
             const auto wet = track[ch][i] + reverb[ch][i];
-            mixed[ch] = d + (wet - d) * m;
+            mixed[ch][i] = d + (wet - d) * m[i];
 
-            const auto dryLow = dryWeighting[ch].lowpass (d);
-            const auto mixedLow = mixedWeighting[ch].lowpass (mixed[ch]);
+            const auto dryLow = dryFilters[ch].lowpass (d);
+            const auto mixedLow = mixedFilters[ch].lowpass (mixed[ch][i]);
             dryPower += dryLow * dryLow;
             mixedPower += mixedLow * mixedLow;
         }
-        dryEnergy = dryPower + (dryEnergy - dryPower) * energyCoefficient;
-        mixedEnergy = mixedPower + (mixedEnergy - mixedPower) * energyCoefficient;
-
-        if (dryEnergy / channelCount > quietestMeasuredEnergy && mixedEnergy > smallestMixedEnergy)
-        {
-            const auto target = juce::jlimit (-correctionLimitDb, correctionLimitDb, LevelMath::powerRatioToDb (dryEnergy / mixedEnergy));
-            correction = target + (correction - target) * correctionCoefficient;
-            correctionGainCurrent = false;
-        }
-
-        if (a != 0.0f && ! correctionGainCurrent)
-        {
-            correctionGain = LevelMath::dbToGain (correction);
-            correctionGainCurrent = true;
-        }
-
-        // With auto gain on the correction replaces the output setting.
-        const auto gain = crossfade (o, correctionGain, a);
-
-        for (size_t ch = 0; ch < static_cast<size_t> (channels); ++ch)
-        {
-            const auto d = dry[ch][i];
-            const auto processed = listen ? reverb[ch][i] : gain * mixed[ch]; // listen: the reverb alone
-            track[ch][i] = crossfade (processed, d, b);
-        }
+        dryLevel = dryPower + (dryLevel - dryPower) * energyCoefficient;
+        mixedLevel = mixedPower + (mixedLevel - mixedPower) * energyCoefficient;
+        dryEnergies[i] = dryLevel;
+        mixedEnergies[i] = mixedLevel;
     }
+    dryWeighting = dryFilters;
+    mixedWeighting = mixedFilters;
+    dryEnergy = dryLevel;
+    mixedEnergy = mixedLevel;
+
+    // Where the input is loud enough to measure, the correction heads for the level difference.
+    using SimdLanes::broadcast;
+    using SimdLanes::select;
+    alignas (16) Samples targets;
+    std::array<int, piece> measured;
+    for (size_t i = 0; i < n; i += SimdLanes::count)
+    {
+        LevelMath::Floats dryE = broadcast (0.0f), mixedE = broadcast (0.0f);
+        for (size_t k = 0; k < SimdLanes::count && i + k < n; ++k)
+        {
+            dryE[k] = dryEnergies[i + k];
+            mixedE[k] = mixedEnergies[i + k];
+        }
+        const auto measurable = (dryE / channelCount > broadcast (quietestMeasuredEnergy)) & (mixedE > broadcast (smallestMixedEnergy));
+        for (size_t k = 0; k < SimdLanes::count; ++k)
+            measured[i + k] = measurable[k];
+        if (! SimdLanes::any (measurable))
+            continue;
+        const auto level = LevelMath::powerRatioToDb (dryE / mixedE);
+        const auto limit = broadcast (correctionLimitDb);
+        const auto target = select (level < -limit, -limit, select (limit < level, limit, level));
+        __builtin_memcpy (targets.data() + i, &target, sizeof (target));
+    }
+
+    // The correction's gain is heard only while auto gain is (partly) on; with it off the
+    // crossfade gives the output setting exactly, whatever the gain, so it is not computed.
+    alignas (16) Samples corrections, correctionGains;
+    auto current = correction;
+    for (size_t i = 0; i < n; ++i)
+    {
+        if (measured[i] != 0)
+            current = targets[i] + (current - targets[i]) * correctionCoefficient;
+        corrections[i] = current;
+    }
+    correction = current;
+
+    if (std::any_of (a.begin(), a.begin() + length, [] (float x) { return x != 0.0f; }))
+        LevelMath::convertAll (corrections.data(), correctionGains.data(), length, 0.0f,
+                               [] (LevelMath::Floats db) { return LevelMath::dbToGain (db); });
+    else
+        std::fill (correctionGains.begin(), correctionGains.begin() + length, 1.0f);
+
+    // With auto gain on the correction replaces the output setting; listen plays the reverb alone.
+    for (size_t ch = 0; ch < used; ++ch)
+        for (size_t i = 0; i < n; ++i)
+        {
+            const auto gain = crossfade (o[i], correctionGains[i], a[i]);
+            const auto processed = listen ? reverb[ch][i] : gain * mixed[ch][i];
+            track[ch][i] = crossfade (processed, dry[ch][i], b[i]);
+        }
+}
+
+void OutputStage::processPieceBaseline (float* const* track, const float* const* dry, const float* const* reverb, int channels, int length,
+                                        bool listen) noexcept
+{
+    processPiece (track, dry, reverb, channels, length, listen);
+}
+
+NADREL_WIDE_TARGET void OutputStage::processPieceWide (float* const* track, const float* const* dry, const float* const* reverb, int channels,
+                                                       int length, bool listen) noexcept
+{
+    processPiece (track, dry, reverb, channels, length, listen);
 }
 
 bool OutputStage::settle() noexcept

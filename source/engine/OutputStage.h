@@ -42,6 +42,17 @@ public:
 
 private:
     using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+
+    // process over pieces of at most `piece` samples: the smoothed settings, the mix and the
+    // weighted energies sample after sample, the correction's targets four at a time, the
+    // correction itself, then the output.
+    static constexpr int piece = 64;
+    void processPiece (float* const* track, const float* const* dry, const float* const* reverb, int channels, int length, bool listen) noexcept;
+    void processPieceBaseline (float* const* track, const float* const* dry, const float* const* reverb, int channels, int length,
+                               bool listen) noexcept;
+    void processPieceWide (float* const* track, const float* const* dry, const float* const* reverb, int channels, int length,
+                           bool listen) noexcept;
+
     Smoother mix, outputGain, bypass, autoGain;
 
     // Weighting: only the band below about 80 Hz is compared, where loudness differences

@@ -1,7 +1,6 @@
 #include "engine/PluginProcessor.h"
 
 #include "dsp/FlushTiny.h"
-#include "dsp/WideBuild.h"
 #include "editor/PluginEditor.h"
 #include "engine/Readings.h"
 #include "reverb/RoomResponses.h"
@@ -306,77 +305,47 @@ void NadrelProcessor::restTrack (juce::AudioBuffer<float>& main, int start, int 
 }
 
 // The track's side of one sub-block: the detector decides how far the track moves back, the
-// track is distanced and carved, and what it becomes feeds the send. The carve's bells keep
-// their cuts for runs of up to 32 samples, so each run is first analysed and distanced
-// sample by sample, then carved and sent as a whole.
-NADREL_WIDE_BUILD void NadrelProcessor::distanceTrack (juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>& sidechain, bool sidechainUsed,
+// track is distanced and carved, and what it becomes feeds the send. Each part runs over a span
+// of samples in its own loop (the carve's analysis before its bells, which take each sample
+// with the cuts of its time): every part carries state from sample to sample, and in a short
+// loop the processor works on several samples' chains at once instead of waiting on one long
+// chain per sample. The parts only pass values on, so the order of their loops changes nothing.
+void NadrelProcessor::distanceTrack (juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>& sidechain, bool sidechainUsed,
                                      int start, int length, int channels) noexcept
 {
-    std::array<float*, 2> track {};
-    for (int ch = 0; ch < channels; ++ch)
-        track[static_cast<size_t> (ch)] = main.getWritePointer (ch, start);
-    const std::array<float*, 2> send { reverbBuffer.getWritePointer (0), reverbBuffer.getWritePointer (1) };
-
     // A sidechain that is not used is heard as silence, by the detector and the carve alike.
     const auto sidechainChannels = sidechainUsed ? sidechain.getNumChannels() : 0;
     const auto* const* voice = sidechain.getArrayOfReadPointers();
 
-    // Each part runs over the whole run in its own loop: every part carries state from sample
-    // to sample, and in a short loop the processor works on several samples' chains at once
-    // instead of waiting on one long chain per sample. The parts only pass values on, so the
-    // order of their loops changes nothing.
-    std::array<float, Carve::longestRun> mono {}, smoothed {}, distances {};
+    std::array<float, Carve::longestSpan> mono, smoothed, distances;
     float visibleMaximum = 0.0f;
-    for (int begin = 0; begin < length;)
+    for (int begin = 0; begin < length; begin += Carve::longestSpan)
     {
-        const auto n = juce::jmin (length - begin, carve.samplesWithSameCuts());
-        const auto run = static_cast<size_t> (n);
+        const auto n = juce::jmin (length - begin, Carve::longestSpan);
+        const auto at = start + begin;
 
-        for (size_t i = 0; i < run; ++i)
+        std::fill (mono.begin(), mono.begin() + n, 0.0f);
+        if (sidechainChannels > 0)
         {
-            float x = 0.0f;
-            if (sidechainChannels > 0)
-            {
-                for (int k = 0; k < sidechainChannels; ++k)
-                    x += voice[k][start + begin + static_cast<int> (i)];
-                x /= static_cast<float> (sidechainChannels);
-            }
-            mono[i] = x;
+            for (int k = 0; k < sidechainChannels; ++k)
+                for (int i = 0; i < n; ++i)
+                    mono[static_cast<size_t> (i)] += voice[k][at + i];
+            for (int i = 0; i < n; ++i)
+                mono[static_cast<size_t> (i)] /= static_cast<float> (sidechainChannels);
         }
 
-        for (size_t i = 0; i < run; ++i)
+        std::array<float*, 2> track {}, send {};
+        for (int ch = 0; ch < channels; ++ch)
         {
-            const auto amount = detector.process (mono[i]);
-            smoothed[i] = amount.smoothed;
-            distances[i] = amount.distance;
+            track[static_cast<size_t> (ch)] = main.getWritePointer (ch, at);
+            send[static_cast<size_t> (ch)] = reverbBuffer.getWritePointer (ch, begin);
         }
 
-        for (size_t i = 0; i < run; ++i)
-            carve.analyse (mono[i], smoothed[i]); // the full band: the focus band limits only the detector
-
-        for (int i = begin; i < begin + n; ++i)
-        {
-            float peak = 0.0f;
-            for (size_t ch = 0; ch < static_cast<size_t> (channels); ++ch)
-                peak = juce::jmax (peak, std::abs (track[ch][i]));
-            visibleMaximum = juce::jmax (visibleMaximum, distanceGain.update (peak, distances[static_cast<size_t> (i - begin)]));
-
-            for (int ch = 0; ch < channels; ++ch)
-            {
-                const auto c = static_cast<size_t> (ch);
-                track[c][i] = distanceGain.process (ch, track[c][i]);
-            }
-        }
-
-        std::array<float*, 2> trackRun {}, sendRun {};
-        for (size_t ch = 0; ch < static_cast<size_t> (channels); ++ch)
-        {
-            trackRun[ch] = track[ch] + begin;
-            sendRun[ch] = send[ch] + begin;
-        }
-        carve.process (trackRun.data(), channels, n);
-        reverbSend.process (trackRun.data(), sendRun.data(), distances.data(), channels, n);
-        begin += n;
+        detector.process (mono.data(), smoothed.data(), distances.data(), n);
+        carve.analyse (mono.data(), smoothed.data(), n); // the full band: the focus band limits only the detector
+        visibleMaximum = juce::jmax (visibleMaximum, distanceGain.process (track.data(), channels, distances.data(), n));
+        carve.process (track.data(), channels, n);
+        reverbSend.process (track.data(), send.data(), distances.data(), channels, n);
     }
 
     Readings::raise (sidechainLevelDb, detector.subBlockMaximumDb());

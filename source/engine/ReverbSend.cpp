@@ -14,23 +14,78 @@ float ReverbSend::levelGain (float reverbLevelDb) noexcept
     return reverbLevelDb > silentLevelDb ? std::pow (10.0f, reverbLevelDb / 20.0f) : 0.0f;
 }
 
-void ReverbSend::prepare (double newSampleRate, int blockSize)
+void ReverbSend::prepare (double newSampleRate, int)
 {
     sampleRate = newSampleRate;
-    preDelayLine.prepare ({ sampleRate, static_cast<juce::uint32> (juce::jmax (1, blockSize)), 2 });
-    preDelayLine.setMaximumDelayInSamples (static_cast<int> (std::ceil (longestPreDelaySeconds * sampleRate)) + preDelayHeadroom);
+    maximumDelay = static_cast<int> (std::ceil (longestPreDelaySeconds * sampleRate)) + preDelayHeadroom;
+    int size = 1;
+    while (size < maximumDelay + 2 + piece)
+        size <<= 1;
+    for (auto& line : lines)
+        line.assign (static_cast<size_t> (size), 0.0f);
+    mask = size - 1;
     levelSmoother.reset (sampleRate, levelRampSeconds);
+    setDelaySamples (delay); // as it was, in samples: the next block sets it for the new rate
+    reset();
 }
 
 void ReverbSend::reset() noexcept
 {
-    preDelayLine.reset();
-    level = distanceAmount = 0.0f;
+    for (auto& line : lines)
+        std::fill (line.begin(), line.end(), 0.0f);
+    writeIndex = 0;
     closedSamples = closedForEver; // cleared: it holds nothing
 }
 
 void ReverbSend::setPreDelay (float milliseconds) noexcept
 {
-    const auto samples = static_cast<float> (static_cast<double> (milliseconds) * 0.001 * sampleRate);
-    preDelayLine.setDelay (juce::jlimit (0.0f, static_cast<float> (preDelayLine.getMaximumDelayInSamples()), samples));
+    setDelaySamples (static_cast<float> (static_cast<double> (milliseconds) * 0.001 * sampleRate));
+}
+
+void ReverbSend::setDelaySamples (float samples) noexcept
+{
+    delay = juce::jlimit (0.0f, static_cast<float> (maximumDelay), samples);
+    delayWhole = static_cast<int> (std::floor (delay));
+    delayFraction = delay - static_cast<float> (delayWhole);
+}
+
+void ReverbSend::process (const float* const* track, float* const* send, const float* distance, int channels, int n) noexcept
+{
+    const auto used = static_cast<size_t> (juce::jlimit (0, 2, channels));
+    std::array<float, piece> levels;
+    for (int done = 0; done < n; done += piece)
+    {
+        const auto count = std::min (piece, n - done);
+        const auto* d = distance + done;
+
+        // At no distance only zeros go in (the track is finite): count how long.
+        auto lastOpen = count - 1;
+        while (lastOpen >= 0 && d[lastOpen] == 0.0f)
+            --lastOpen;
+        closedSamples = lastOpen < 0 ? std::min (closedSamples + count, closedForEver) : count - 1 - lastOpen;
+
+        if (levelSmoother.isSmoothing())
+            for (int i = 0; i < count; ++i)
+                levels[static_cast<size_t> (i)] = levelSmoother.getNextValue();
+        else
+            std::fill (levels.begin(), levels.begin() + count, levelSmoother.getTargetValue());
+
+        // The whole piece goes in, then comes out: every sample read lies at or before the one
+        // written with it, and the line is a piece longer than the longest delay.
+        for (size_t ch = 0; ch < used; ++ch)
+        {
+            auto* line = lines[ch].data();
+            const auto* in = track[ch] + done;
+            auto* out = send[ch] + done;
+            for (int i = 0; i < count; ++i)
+                line[(writeIndex + i) & mask] = in[i] * levels[static_cast<size_t> (i)] * d[i];
+            for (int i = 0; i < count; ++i)
+            {
+                const auto newer = line[(writeIndex + i - delayWhole) & mask];
+                const auto older = line[(writeIndex + i - delayWhole - 1) & mask];
+                out[i] = newer + delayFraction * (older - newer);
+            }
+        }
+        writeIndex = (writeIndex + count) & mask;
+    }
 }

@@ -106,7 +106,8 @@ void NadrelReverb::prepare (double sampleRate, int blockSize)
 void NadrelReverb::setParameters (int sizeClass, float size, float dampingHz) noexcept
 {
     core.setParameters (sizeClass, size, dampingHz);
-    updateCoefficients();
+    if (core.coefficientsStale())
+        updateCoefficients();
 }
 
 float NadrelReverb::effectiveDecayTime (float size) const noexcept
@@ -124,6 +125,7 @@ float NadrelReverb::tankLengthFactor (float size) const noexcept
 
 void NadrelReverb::updateCoefficients() noexcept
 {
+    core.noteCoefficients();
     const auto& row = core.row();
     const auto& own = tuning[static_cast<size_t> (core.applied)];
     const auto rate = static_cast<float> (core.sampleRate);

@@ -32,126 +32,25 @@ void hadamard (std::array<float, NadrelReverbClassic::numLines>& v) noexcept
 }
 } // namespace
 
-#if NADREL_HAS_LANES
-// The eight lines side by side, lines 0-3 in one vector register and 4-7 in the other: the
-// phasors, the modulated cubic reads, the damping, the gains, the Hadamard mix and the
-// writes back, each step the same arithmetic as for a single line, so the network sounds
-// bit for bit as it does line by line. The lines are pushed together and share one write
-// position; the filter and phasor states live in the engine between chunks.
-struct NadrelReverbClassic::LineBank
+void NadrelReverbClassic::Lines::prepare (int minimumLength)
 {
-    using Lanes = SimdLanes::Lanes;
-    using LaneInts = SimdLanes::LaneInts;
-    using Pair = std::array<Lanes, 2>;
+    size = RingBuffer::nextPowerOfTwo (std::max (1, minimumLength));
+    mask = size - 1;
+    stride = (size + mirrored + 15) / 16 * 16; // each line starts on a cache line
+    samples = AlignedFloats (static_cast<size_t> (numLines * stride));
+    write = 0;
+}
 
-    explicit LineBank (NadrelReverbClassic& engine) noexcept : mask (engine.lines[0].wrapMask()), write (engine.lines[0].writePosition())
-    {
-        for (size_t j = 0; j < numLines; ++j)
-        {
-            jassert (engine.lines[j].writePosition() == write && engine.lines[j].wrapMask() == mask);
-            line[j] = engine.lines[j].samples();
-            const auto r = j / 4, k = j % 4;
-            cosine[r][k] = engine.phasors[j].cosine;
-            sine[r][k] = engine.phasors[j].sine;
-            stepCosine[r][k] = engine.phasors[j].stepCosine;
-            stepSine[r][k] = engine.phasors[j].stepSine;
-            ratio[r][k] = lineRatio[j];
-            dampingG[r][k] = engine.damping[j].g;
-            dampingS[r][k] = engine.damping[j].s;
-            gains[r][k] = engine.lineGains[j];
-        }
-    }
+void NadrelReverbClassic::Lines::clear() noexcept
+{
+    samples.clear();
+    write = 0;
+}
 
-    void storeInto (NadrelReverbClassic& engine) const noexcept
-    {
-        for (size_t j = 0; j < numLines; ++j)
-        {
-            const auto r = j / 4, k = j % 4;
-            engine.phasors[j].cosine = cosine[r][k];
-            engine.phasors[j].sine = sine[r][k];
-            engine.damping[j].s = dampingS[r][k];
-            engine.lines[j].setWritePosition (write);
-        }
-    }
-
-    // QuadraturePhasor::advance for all eight.
-    void advancePhasors() noexcept
-    {
-        for (size_t r = 0; r < 2; ++r)
-        {
-            const auto c = cosine[r] * stepCosine[r] - sine[r] * stepSine[r];
-            const auto s = cosine[r] * stepSine[r] + sine[r] * stepCosine[r];
-            const auto renormalise = 1.5f - 0.5f * (c * c + s * s);
-            cosine[r] = c * renormalise;
-            sine[r] = s * renormalise;
-        }
-    }
-
-    void step (float lineLength, float depth, float shareLeft, float shareRight, std::array<float, numLines>& raw) noexcept
-    {
-        advancePhasors();
-        Pair feedback;
-        for (size_t r = 0; r < 2; ++r)
-        {
-            // The modulated delay, at least 2 samples, split into whole samples and fraction
-            // (positive, so truncation is the floor).
-            auto delay = (sine[r] + 1.0f) * depth + ratio[r] * lineLength;
-            delay = SimdLanes::select (delay > 2.0f, delay, SimdLanes::broadcast (2.0f));
-            const auto whole = __builtin_convertvector (delay, LaneInts);
-            const auto fraction = delay - __builtin_convertvector (whole, Lanes);
-
-            Lanes y0, y1, y2, y3;
-            for (int k = 0; k < SimdLanes::count; ++k)
-            {
-                const auto* samples = line[r * 4 + static_cast<size_t> (k)];
-                const auto at = write - whole[k];
-                y0[k] = samples[(at + 1) & mask];
-                y1[k] = samples[at & mask];
-                y2[k] = samples[(at - 1) & mask];
-                y3[k] = samples[(at - 2) & mask];
-            }
-            const auto read = RingBuffer::catmullRom (y0, y1, y2, y3, fraction);
-            for (int k = 0; k < SimdLanes::count; ++k)
-                raw[r * 4 + static_cast<size_t> (k)] = read[k];
-
-            // OnePole::lowpass, then the line's gain.
-            const auto v = (read - dampingS[r]) * dampingG[r];
-            const auto y = dampingS[r] + v;
-            dampingS[r] = y + v;
-            feedback[r] = y * gains[r];
-        }
-
-        // Hadamard butterflies: pairs, then pairs of pairs inside each register, then across.
-        for (auto& x : feedback)
-        {
-            auto e = __builtin_shufflevector (x, x, 0, 0, 2, 2);
-            auto o = __builtin_shufflevector (x, x, 1, 1, 3, 3);
-            x = __builtin_shufflevector (e + o, e - o, 0, 5, 2, 7);
-            e = __builtin_shufflevector (x, x, 0, 1, 0, 1);
-            o = __builtin_shufflevector (x, x, 2, 3, 2, 3);
-            x = __builtin_shufflevector (e + o, e - o, 0, 1, 6, 7);
-        }
-        const Pair mixed { (feedback[0] + feedback[1]) * unitary, (feedback[0] - feedback[1]) * unitary };
-
-        // Lines 0, 1, 4, 5 take +left, +right, lines 2, 3, 6, 7 -left, -right (x + (-y) is x - y).
-        const Lanes share { shareLeft, shareRight, -shareLeft, -shareRight };
-        for (size_t r = 0; r < 2; ++r)
-        {
-            const auto x = mixed[r] + share;
-            const auto magnitude = __builtin_bit_cast (Lanes, __builtin_bit_cast (LaneInts, x) & 0x7fffffff);
-            const auto flushed = SimdLanes::select (magnitude < 1.0e-30f, SimdLanes::broadcast (0.0f), x); // flushTiny
-            for (int k = 0; k < SimdLanes::count; ++k)
-                line[r * 4 + static_cast<size_t> (k)][write] = flushed[k];
-        }
-        write = (write + 1) & mask;
-    }
-
-    std::array<float*, numLines> line {};
-    int mask = 0;
-    int write = 0;
-    Pair cosine {}, sine {}, stepCosine {}, stepSine {}, ratio {}, dampingG {}, dampingS {}, gains {};
-};
-#endif
+bool NadrelReverbClassic::Lines::holdsOnlyTiny() const noexcept
+{
+    return std::all_of (samples.data(), samples.data() + samples.size(), [] (float x) { return isTiny (x); });
+}
 
 void NadrelReverbClassic::setRoomResponse (int sizeClass, const juce::AudioBuffer<float>& response, double responseSampleRate)
 {
@@ -162,16 +61,21 @@ void NadrelReverbClassic::prepare (double sampleRate, int blockSize)
 {
     const auto networkLength = static_cast<int> (std::ceil (networkSeconds * sampleRate)) + 8;
     const auto allpassLength = static_cast<int> (std::ceil (allpassSeconds * sampleRate)) + 8;
-    for (auto& line : lines)
-        line.prepare (networkLength);
+    lines.prepare (networkLength);
     for (auto& line : earlyDelay)
         line.prepare (networkLength);
     for (auto& line : leftAllpasses)
         line.prepare (allpassLength);
     for (auto& line : rightAllpasses)
         line.prepare (allpassLength);
-    for (size_t i = 0; i < phasors.size(); ++i)
-        phasors[i].setRate (modulationRateHz[i], sampleRate);
+    for (size_t j = 0; j < numLines; ++j)
+    {
+        QuadraturePhasor phasor;
+        phasor.setRate (modulationRateHz[j], sampleRate);
+        stepCosine[j / 4][j % 4] = phasor.stepCosine;
+        stepSine[j / 4][j % 4] = phasor.stepSine;
+        ratio[j / 4][j % 4] = lineRatio[j];
+    }
 
     core.prepare (sampleRate, blockSize);
     reset();
@@ -180,11 +84,13 @@ void NadrelReverbClassic::prepare (double sampleRate, int blockSize)
 void NadrelReverbClassic::setParameters (int sizeClass, float size, float dampingHz) noexcept
 {
     core.setParameters (sizeClass, size, dampingHz);
-    updateCoefficients();
+    if (core.coefficientsStale())
+        updateCoefficients();
 }
 
 void NadrelReverbClassic::updateCoefficients() noexcept
 {
+    core.noteCoefficients();
     const auto& row = core.row();
     const auto& own = tuning[static_cast<size_t> (core.applied)];
     const auto z = core.smoothing.size;
@@ -194,16 +100,17 @@ void NadrelReverbClassic::updateCoefficients() noexcept
     const auto lengthScale = ReverbCharDetail::lengthScale (row, z);
 
     float storage = 0.0f; // mean over the lines of 1 / (1 − g²): how much energy the network holds
-    for (size_t i = 0; i < lines.size(); ++i)
+    for (size_t i = 0; i < numLines; ++i)
     {
-        lineGains[i] = std::pow (10.0f, -3.0f * lineRatio[i] * baseSeconds * lengthScale / decaySeconds);
-        storage += 1.0f / (1.0f - lineGains[i] * lineGains[i]);
+        const auto gain = std::pow (10.0f, -3.0f * lineRatio[i] * baseSeconds * lengthScale / decaySeconds);
+        gains[i / 4][i % 4] = gain;
+        storage += 1.0f / (1.0f - gain * gain);
     }
     storage /= static_cast<float> (numLines);
 
     const auto dampingCutoff = core.dampingHz * row.dampingScale;
-    for (auto& f : damping)
-        f.setCutoff (dampingCutoff, static_cast<float> (core.sampleRate));
+    const auto g = OnePole::coefficient (dampingCutoff, static_cast<float> (core.sampleRate));
+    dampingG = { SimdLanes::broadcast (g), SimdLanes::broadcast (g) };
     core.setFilters (dampingCutoff);
 
     for (size_t k = 0; k < leftAllpassLength.size(); ++k)
@@ -217,18 +124,21 @@ void NadrelReverbClassic::updateCoefficients() noexcept
 
 void NadrelReverbClassic::reset() noexcept
 {
-    for (auto& line : lines)
-        line.clear();
+    lines.clear();
     for (auto& line : earlyDelay)
         line.clear();
     for (auto& line : leftAllpasses)
         line.clear();
     for (auto& line : rightAllpasses)
         line.clear();
-    for (auto& f : damping)
-        f.reset();
-    for (size_t k = 0; k < phasors.size(); ++k)
-        phasors[k].setPhase (static_cast<double> (k) * juce::MathConstants<double>::pi / 4.0);
+    dampingS = {};
+    for (size_t j = 0; j < numLines; ++j)
+    {
+        QuadraturePhasor phasor;
+        phasor.setPhase (static_cast<double> (j) * juce::MathConstants<double>::pi / 4.0);
+        cosine[j / 4][j % 4] = phasor.cosine;
+        sine[j / 4][j % 4] = phasor.sine;
+    }
 
     core.reset();
     updateCoefficients();
@@ -248,15 +158,32 @@ bool NadrelReverbClassic::settle() noexcept
     for (auto* allpasses : { &leftAllpasses, &rightAllpasses })
         for (auto& line : *allpasses)
             settled = line.settle() && settled;
-    for (auto& f : damping)
-        settled = f.settle() && settled;
+    for (auto& states : dampingS)
+        for (int k = 0; k < SimdLanes::count; ++k)
+        {
+            auto state = states[k];
+            settled = settleTiny (state) && settled;
+            states[k] = state;
+        }
 
     // The network lines share one write position: cleared together or not at all.
-    if (! std::all_of (lines.begin(), lines.end(), [] (const RingBuffer& line) { return line.holdsOnlyTiny(); }))
+    if (! lines.holdsOnlyTiny())
         return false;
-    for (auto& line : lines)
-        line.clear();
+    lines.clear();
     return settled;
+}
+
+// QuadraturePhasor::advance for all eight.
+void NadrelReverbClassic::advancePhasors() noexcept
+{
+    for (size_t r = 0; r < 2; ++r)
+    {
+        const auto c = cosine[r] * stepCosine[r] - sine[r] * stepSine[r];
+        const auto s = cosine[r] * stepSine[r] + sine[r] * stepCosine[r];
+        const auto renormalise = 1.5f - 0.5f * (c * c + s * s);
+        cosine[r] = c * renormalise;
+        sine[r] = s * renormalise;
+    }
 }
 
 void NadrelReverbClassic::advanceSilently (int numSamples) noexcept
@@ -265,46 +192,131 @@ void NadrelReverbClassic::advanceSilently (int numSamples) noexcept
     {
         core.smoothing.nextSize();
         core.smoothing.nextGain();
+        advancePhasors();
     }
-#if NADREL_HAS_LANES
-    if (networkPath == NetworkPath::sideBySide)
-    {
-        LineBank network (*this);
-        for (int i = 0; i < numSamples; ++i)
-            network.advancePhasors();
-        network.storeInto (*this);
-        return;
-    }
-#endif
-    for (int i = 0; i < numSamples; ++i)
-        for (auto& p : phasors)
-            p.advance();
 }
 
-void NadrelReverbClassic::stepLineByLine (float lineLength, float depth, float shareLeft, float shareRight,
-                                          std::array<float, numLines>& raw) noexcept
+// The eight lines side by side, lines 0-3 in one vector register and 4-7 in the other: the
+// phasors, the modulated cubic reads, the damping, the gains, the Hadamard mix and the
+// writes back, each step the same arithmetic as for a single line, so the network sounds
+// bit for bit as it does line by line.
+[[gnu::always_inline]] inline void NadrelReverbClassic::stepSideBySide (float lineLength, float depth, float shareLeft, float shareRight,
+                                                                       Pair& raw) noexcept
+{
+    using LaneInts = SimdLanes::LaneInts;
+    advancePhasors();
+    Pair feedback;
+    for (size_t r = 0; r < 2; ++r)
+    {
+        // The modulated delay, at least 2 samples, split into whole samples and fraction
+        // (positive, so truncation is the floor).
+        auto delay = (sine[r] + 1.0f) * depth + ratio[r] * lineLength;
+        delay = SimdLanes::select (delay > 2.0f, delay, SimdLanes::broadcast (2.0f));
+        const auto whole = __builtin_convertvector (delay, LaneInts);
+        const auto fraction = delay - __builtin_convertvector (whole, Lanes);
+
+        // Each line's four samples around the delay, oldest first, side by side in memory
+        // (lines carry a copy of their start after their end); then one register per position.
+        const auto start = (lines.write - whole - 2) & lines.mask;
+        std::array<Lanes, 4> window;
+        for (size_t k = 0; k < 4; ++k)
+            __builtin_memcpy (&window[k], lines.line (r * 4 + k) + start[k], sizeof (Lanes));
+        const auto low0 = __builtin_shufflevector (window[0], window[1], 0, 4, 1, 5);
+        const auto low1 = __builtin_shufflevector (window[2], window[3], 0, 4, 1, 5);
+        const auto high0 = __builtin_shufflevector (window[0], window[1], 2, 6, 3, 7);
+        const auto high1 = __builtin_shufflevector (window[2], window[3], 2, 6, 3, 7);
+        const auto y3 = __builtin_shufflevector (low0, low1, 0, 1, 4, 5);
+        const auto y2 = __builtin_shufflevector (low0, low1, 2, 3, 6, 7);
+        const auto y1 = __builtin_shufflevector (high0, high1, 0, 1, 4, 5);
+        const auto y0 = __builtin_shufflevector (high0, high1, 2, 3, 6, 7);
+        raw[r] = RingBuffer::catmullRom (y0, y1, y2, y3, fraction);
+
+        // OnePole::lowpass, then the line's gain.
+        const auto v = (raw[r] - dampingS[r]) * dampingG[r];
+        const auto y = dampingS[r] + v;
+        dampingS[r] = y + v;
+        feedback[r] = y * gains[r];
+    }
+
+    // Hadamard butterflies: pairs, then pairs of pairs inside each register, then across.
+    for (auto& x : feedback)
+    {
+        auto e = __builtin_shufflevector (x, x, 0, 0, 2, 2);
+        auto o = __builtin_shufflevector (x, x, 1, 1, 3, 3);
+        x = __builtin_shufflevector (e + o, e - o, 0, 5, 2, 7);
+        e = __builtin_shufflevector (x, x, 0, 1, 0, 1);
+        o = __builtin_shufflevector (x, x, 2, 3, 2, 3);
+        x = __builtin_shufflevector (e + o, e - o, 0, 1, 6, 7);
+    }
+    const Pair mixed { (feedback[0] + feedback[1]) * unitary, (feedback[0] - feedback[1]) * unitary };
+
+    // Lines 0, 1, 4, 5 take +left, +right, lines 2, 3, 6, 7 -left, -right (x + (-y) is x - y).
+    const Lanes share { shareLeft, shareRight, -shareLeft, -shareRight };
+    for (size_t r = 0; r < 2; ++r)
+    {
+        const auto x = mixed[r] + share;
+        const auto magnitude = __builtin_bit_cast (Lanes, __builtin_bit_cast (LaneInts, x) & 0x7fffffff);
+        const auto flushed = SimdLanes::select (magnitude < 1.0e-30f, SimdLanes::broadcast (0.0f), x); // flushTiny
+        for (int k = 0; k < SimdLanes::count; ++k)
+            lines.push (r * 4 + static_cast<size_t> (k), flushed[k]);
+    }
+    lines.write = (lines.write + 1) & lines.mask;
+}
+
+// The plain reading of the network, one line after the other: the reference the side-by-side
+// step is held to.
+void NadrelReverbClassic::stepLineByLine (float lineLength, float depth, float shareLeft, float shareRight, Pair& raw) noexcept
 {
     std::array<float, numLines> feedback {};
-    for (size_t j = 0; j < lines.size(); ++j)
+    for (size_t j = 0; j < numLines; ++j)
     {
-        phasors[j].advance();
-        const auto delay = std::max (2.0f, (phasors[j].sine + 1.0f) * depth + lineRatio[j] * lineLength);
-        raw[j] = lines[j].cubic (delay);
-        feedback[j] = damping[j].lowpass (raw[j]) * lineGains[j];
+        const auto r = j / 4;
+        const auto k = static_cast<int> (j % 4);
+        QuadraturePhasor phasor { cosine[r][k], sine[r][k], stepCosine[r][k], stepSine[r][k] };
+        phasor.advance();
+        cosine[r][k] = phasor.cosine;
+        sine[r][k] = phasor.sine;
+
+        const auto delay = RingBuffer::SplitDelay::of (std::max (2.0f, (phasor.sine + 1.0f) * depth + lineRatio[j] * lineLength));
+        const auto read = RingBuffer::catmullRom (lines.at (j, delay.whole - 1), lines.at (j, delay.whole), lines.at (j, delay.whole + 1),
+                                                  lines.at (j, delay.whole + 2), delay.fraction);
+        raw[r][k] = read;
+        OnePole damping { dampingG[r][k], dampingS[r][k] };
+        feedback[j] = damping.lowpass (read) * gains[r][k];
+        dampingS[r][k] = damping.s;
     }
 
     hadamard (feedback);
-    lines[0].push (flushTiny (feedback[0] + shareLeft));
-    lines[1].push (flushTiny (feedback[1] + shareRight));
-    lines[2].push (flushTiny (feedback[2] - shareLeft));
-    lines[3].push (flushTiny (feedback[3] - shareRight));
-    lines[4].push (flushTiny (feedback[4] + shareLeft));
-    lines[5].push (flushTiny (feedback[5] + shareRight));
-    lines[6].push (flushTiny (feedback[6] - shareLeft));
-    lines[7].push (flushTiny (feedback[7] - shareRight));
+    const std::array<float, numLines> share { shareLeft, shareRight, -shareLeft, -shareRight, shareLeft, shareRight, -shareLeft, -shareRight };
+    for (size_t j = 0; j < numLines; ++j)
+        lines.push (j, flushTiny (feedback[j] + share[j]));
+    lines.write = (lines.write + 1) & lines.mask;
 }
 
-NADREL_WIDE_BUILD void NadrelReverbClassic::processChunk (float* left, float* right, int n) noexcept
+// The input stage's share of the network's input for n samples of one channel: the early
+// delay, then the four allpasses in series.
+void NadrelReverbClassic::diffuse (const float* in, float* share, RingBuffer& early, std::array<RingBuffer, 4>& allpasses,
+                                   const std::array<int, 4>& lengths, int earlyDelaySamples, float coefficient, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        early.push (in[i]);
+        auto diffused = early.at (earlyDelaySamples);
+        for (size_t k = 0; k < allpasses.size(); ++k)
+            diffused = allpasses[k].allpass (diffused, coefficient, lengths[k]);
+        share[i] = inputShare * diffused;
+    }
+}
+
+void NadrelReverbClassic::processChunk (float* left, float* right, int n) noexcept
+{
+    if (WideBuild::enabled())
+        processChunkWide (left, right, n);
+    else
+        processChunkBaseline (left, right, n);
+}
+
+[[gnu::always_inline]] inline void NadrelReverbClassic::processChunkBody (float* left, float* right, int n) noexcept
 {
     const auto& row = core.row();
     const auto& own = tuning[static_cast<size_t> (core.applied)];
@@ -313,46 +325,43 @@ NADREL_WIDE_BUILD void NadrelReverbClassic::processChunk (float* left, float* ri
     const auto depth = static_cast<float> (own.modulationDepthMs * core.sampleRate / 1000.0);
     const auto baseLength = static_cast<float> (own.baseLineMs * core.sampleRate / 1000.0);
     const auto coefficient = own.inputAllpassCoefficient;
-
-    std::array<float, numLines> raw {};
-#if NADREL_HAS_LANES
     const auto sideBySide = networkPath == NetworkPath::sideBySide;
-    LineBank network (*this);
-#endif
+    const auto& input = core.input.output();
 
-    for (int i = 0; i < n; ++i)
+    for (int begin = 0; begin < n; begin += piece)
     {
-        const auto z = core.smoothing.nextSize();
+        const auto count = std::min (piece, n - begin);
+        std::array<float, piece> shareLeft, shareRight;
+        diffuse (input.getReadPointer (0, begin), shareLeft.data(), earlyDelay[0], leftAllpasses, leftAllpassLength, earlyDelaySamples,
+                 coefficient, count);
+        diffuse (input.getReadPointer (1, begin), shareRight.data(), earlyDelay[1], rightAllpasses, rightAllpassLength, earlyDelaySamples,
+                 coefficient, count);
 
-        earlyDelay[0].push (core.input.left (i));
-        earlyDelay[1].push (core.input.right (i));
-        auto diffusedLeft = earlyDelay[0].at (earlyDelaySamples);
-        auto diffusedRight = earlyDelay[1].at (earlyDelaySamples);
-        for (size_t k = 0; k < leftAllpasses.size(); ++k)
+        for (int j = 0; j < count; ++j)
         {
-            diffusedLeft = leftAllpasses[k].allpass (diffusedLeft, coefficient, leftAllpassLength[k]);
-            diffusedRight = rightAllpasses[k].allpass (diffusedRight, coefficient, rightAllpassLength[k]);
+            const auto i = begin + j;
+            const auto z = core.smoothing.nextSize();
+            const auto lineLength = baseLength * ReverbCharDetail::lengthScale (row, z);
+            Pair raw;
+            if (sideBySide)
+                stepSideBySide (lineLength, depth, shareLeft[static_cast<size_t> (j)], shareRight[static_cast<size_t> (j)], raw);
+            else
+                stepLineByLine (lineLength, depth, shareLeft[static_cast<size_t> (j)], shareRight[static_cast<size_t> (j)], raw);
+
+            const auto gain = core.smoothing.nextGain();
+            const auto earlyLeft = core.early.left (i);
+            const auto earlyRight = core.early.right (i);
+            const auto& a = raw[0];
+            const auto& b = raw[1];
+            ReverbEngineCore::write (left, right, i, earlyLeft * earlyGain + (a[0] - a[1] + a[2] - a[3] + b[0] - b[1] + b[2] - b[3]) * gain,
+                                     earlyRight * earlyGain + (a[0] + a[1] - a[2] - a[3] + b[0] + b[1] - b[2] - b[3]) * gain);
         }
-
-        const auto lineLength = baseLength * ReverbCharDetail::lengthScale (row, z);
-        const auto shareLeft = inputShare * diffusedLeft;
-        const auto shareRight = inputShare * diffusedRight;
-#if NADREL_HAS_LANES
-        if (sideBySide)
-            network.step (lineLength, depth, shareLeft, shareRight, raw);
-        else
-#endif
-            stepLineByLine (lineLength, depth, shareLeft, shareRight, raw);
-
-        const auto gain = core.smoothing.nextGain();
-        const auto earlyLeft = core.early.left (i);
-        const auto earlyRight = core.early.right (i);
-        ReverbEngineCore::write (left, right, i,
-                                 earlyLeft * earlyGain + (raw[0] - raw[1] + raw[2] - raw[3] + raw[4] - raw[5] + raw[6] - raw[7]) * gain,
-                                 earlyRight * earlyGain + (raw[0] + raw[1] - raw[2] - raw[3] + raw[4] + raw[5] - raw[6] - raw[7]) * gain);
     }
-#if NADREL_HAS_LANES
-    if (sideBySide)
-        network.storeInto (*this);
-#endif
+}
+
+void NadrelReverbClassic::processChunkBaseline (float* left, float* right, int n) noexcept { processChunkBody (left, right, n); }
+
+NADREL_WIDE_TARGET void NadrelReverbClassic::processChunkWide (float* left, float* right, int n) noexcept
+{
+    processChunkBody (left, right, n);
 }

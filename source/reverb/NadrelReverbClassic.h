@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/AlignedFloats.h"
+#include "dsp/Lanes.h"
 #include "dsp/OnePole.h"
 #include "dsp/QuadraturePhasor.h"
 #include "dsp/RingBuffer.h"
@@ -67,13 +69,52 @@ public:
     void setNetworkPath (NetworkPath path) noexcept { networkPath = path; }
 
     int appliedSizeClass() const noexcept { return core.applied; }
-    float lineGain (int line) const noexcept { return lineGains[static_cast<size_t> (line)]; }
+    float lineGain (int line) const noexcept { return gains[static_cast<size_t> (line / 4)][line % 4]; }
     float targetOutputGain() const noexcept { return core.smoothing.gainTarget; }
 
 private:
-    struct LineBank;
+    using Lanes = SimdLanes::Lanes;
+    using Pair = std::array<Lanes, 2>; // lines 0-3 and 4-7
+
+    // The eight network lines in one block of memory, pushed together (one write position),
+    // each a power of two long plus a copy of its first three samples after its end, so that
+    // the four samples a cubic read takes are always side by side.
+    struct Lines
+    {
+        static constexpr int mirrored = 3;
+        AlignedFloats samples;
+        int size = 1;
+        int stride = 16;
+        int mask = 0;
+        int write = 0;
+
+        void prepare (int minimumLength);
+        void clear() noexcept;
+        bool holdsOnlyTiny() const noexcept;
+        float* line (size_t j) noexcept { return samples.data() + j * static_cast<size_t> (stride); }
+        const float* line (size_t j) const noexcept { return samples.data() + j * static_cast<size_t> (stride); }
+        void push (size_t j, float x) noexcept
+        {
+            auto* l = line (j);
+            l[write] = x;
+            if (write < mirrored)
+                l[size + write] = x;
+        }
+        float at (size_t j, int delay) const noexcept { return line (j)[(write - delay) & mask]; }
+    };
+
+    // The diffused input's share of one chunk piece, both channels.
+    static constexpr int piece = 64;
+    void diffuse (const float* in, float* share, RingBuffer& early, std::array<RingBuffer, 4>& allpasses, const std::array<int, 4>& lengths,
+                  int earlyDelaySamples, float coefficient, int n) noexcept;
+
     void processChunk (float* left, float* right, int n) noexcept;
-    void stepLineByLine (float lineLength, float depth, float shareLeft, float shareRight, std::array<float, numLines>& raw) noexcept;
+    void processChunkBody (float* left, float* right, int n) noexcept;
+    void processChunkBaseline (float* left, float* right, int n) noexcept;
+    void processChunkWide (float* left, float* right, int n) noexcept;
+    void stepSideBySide (float lineLength, float depth, float shareLeft, float shareRight, Pair& raw) noexcept;
+    void stepLineByLine (float lineLength, float depth, float shareLeft, float shareRight, Pair& raw) noexcept;
+    void advancePhasors() noexcept;
 
     ReverbEngineCore core;
     std::array<RingBuffer, 2> earlyDelay;
@@ -81,9 +122,10 @@ private:
     std::array<RingBuffer, 4> rightAllpasses;
     std::array<int, 4> leftAllpassLength {};
     std::array<int, 4> rightAllpassLength {};
-    std::array<RingBuffer, numLines> lines;
-    std::array<OnePole, numLines> damping {};
-    std::array<float, numLines> lineGains {};
-    std::array<QuadraturePhasor, numLines> phasors {};
+    Lines lines;
+
+    // Each line's modulation phasor (QuadraturePhasor), damping low-pass (OnePole) and gain,
+    // lane by lane.
+    Pair cosine {}, sine {}, stepCosine {}, stepSine {}, ratio {}, dampingG {}, dampingS {}, gains {};
     NetworkPath networkPath = NetworkPath::sideBySide;
 };

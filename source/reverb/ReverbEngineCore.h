@@ -56,6 +56,12 @@ struct ReverbEngineCore
         return early.settle() && inputSettled;
     }
 
+    // Whether the size (as it glides), the damping, the size class or the rate moved since the
+    // engine last worked out its coefficients from them: a host calling with a few samples at a
+    // time would otherwise pay for the same coefficients on every call.
+    bool coefficientsStale() const noexcept { return ! (coefficientsBasis == currentBasis()); }
+    void noteCoefficients() noexcept { coefficientsBasis = currentBasis(); }
+
     // Input filters, the early-reflection filters and the low cut follow the size class and damping.
     void setFilters (float dampingCutoffHz) noexcept
     {
@@ -97,6 +103,22 @@ struct ReverbEngineCore
     }
 
 private:
+    struct Basis
+    {
+        int sizeClass = -1;
+        float size = -1.0f;
+        float dampingHz = -1.0f;
+        double sampleRate = 0.0;
+
+        bool operator== (const Basis& other) const noexcept
+        {
+            return sizeClass == other.sizeClass && size == other.size && dampingHz == other.dampingHz && sampleRate == other.sampleRate;
+        }
+    };
+    Basis coefficientsBasis;
+
+    Basis currentBasis() const noexcept { return { applied, smoothing.size, dampingHz, sampleRate }; }
+
     void takeRequested() noexcept
     {
         applied = requested;

@@ -77,7 +77,9 @@ TEST (LevelMath, DistanceGainMatchesItsFormulas)
         const auto peak = juce::Decibels::decibelsToGain (juce::jmin (0.0f, sweep + burst)) * (0.5f + 0.5f * unit (gen));
         const auto d = 0.5f + 0.5f * std::sin (static_cast<float> (i) / 3000.0f);
 
-        const auto visible = distance.update (peak, d);
+        auto track = peak;
+        float* channels[] { &track };
+        const auto visible = distance.process (channels, 1, &d, 1);
         const auto p = presence.process (peak), f = fast.process (peak), s = slow.process (peak);
 
         const auto presenceDb = juce::Decibels::gainToDecibels (p, -120.0f) + 66.0f;

@@ -181,14 +181,15 @@ TEST (Carve, ProcessorCarvesFromTheFullBandSidechainAtDepthZero)
     }
 }
 
-// The processor carves runs of samples at once. Whatever the runs (cut short by sub-block
-// ends or not), the track must come out bit for bit as if each sample had passed the bells
-// alone, through the carve switching on, gliding, switching off (states cleared) and on again.
-TEST (Carve, RunsOfSamplesMatchSampleBySampleExactly)
+// The processor analyses spans of samples and then carves them, each sample with the cuts of
+// its own time. Whatever the spans (cut short by sub-block ends or not, crossing updates or
+// not), the track must come out bit for bit as if each sample had passed the bells alone,
+// through the carve switching on, gliding, switching off (states cleared) and on again.
+TEST (Carve, SpansOfSamplesMatchSampleBySampleExactly)
 {
-    for (const int longestCall : { 1, 7, 32, 100 })
+    for (const int longestCall : { 1, 7, 32, 100, Carve::longestSpan })
     {
-        Fixture single, runs;
+        Fixture single, spans;
         const int length = 5 * second / 2;
         const auto track = noise (length, 0.3f, 4);
         const auto other = noise (length, 0.3f, 5);
@@ -216,13 +217,13 @@ TEST (Carve, RunsOfSamplesMatchSampleBySampleExactly)
         }
         ASSERT_TRUE (wasActive && wasReleased && single.carve.isActive()) << "the voice must switch the carve on, off and on";
 
+        const std::vector<float> amounts (static_cast<size_t> (Carve::longestSpan), 1.0f);
         for (int begin = 0, call = 0; begin < length; ++call)
         {
-            const auto n = juce::jmin (length - begin, runs.carve.samplesWithSameCuts(), 1 + (call * 13) % longestCall);
-            for (int i = begin; i < begin + n; ++i)
-                runs.carve.analyse (voice[static_cast<size_t> (i)], 1.0f);
-            std::array<float*, 2> run { actual[0].data() + begin, actual[1].data() + begin };
-            runs.carve.process (run.data(), 2, n);
+            const auto n = juce::jmin (length - begin, 1 + (call * 13) % longestCall);
+            spans.carve.analyse (voice.data() + begin, amounts.data(), n);
+            std::array<float*, 2> span { actual[0].data() + begin, actual[1].data() + begin };
+            spans.carve.process (span.data(), 2, n);
             begin += n;
         }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -161,5 +162,47 @@ TEST (Detector, SilentSidechainGivesNoDistanceAtAll)
             ASSERT_EQ (amount.smoothed, 0.0f);
         }
         EXPECT_EQ (f.detector.subBlockMaximumDb(), Detector::floorDb);
+    }
+}
+
+// The host hands the settings over with every block and the detector tunes itself only when
+// they change: a change of any one setting takes effect at the next block, exactly as if it had
+// been handed over once, whatever came before.
+TEST (Detector, ASettingHandedOverWithEveryBlockTakesEffectWhenItChanges)
+{
+    const Detector::Settings before { 150.0f, 6000.0f, 12.0f, 280.0f };
+    const Detector::Settings changes[] = { { 2000.0f, 6000.0f, 12.0f, 280.0f },
+                                           { 150.0f, 500.0f, 12.0f, 280.0f },
+                                           { 150.0f, 6000.0f, 60.0f, 280.0f },
+                                           { 150.0f, 6000.0f, 12.0f, 40.0f } };
+    constexpr int block = 64, blocks = 300, changeAt = 100;
+
+    // A 1 kHz burst switching on and off every 20 blocks; returns the smoothed amount.
+    auto run = [&] (Fixture& f, auto&& beforeBlock) {
+        std::vector<float> amounts;
+        for (int b = 0; b < blocks; ++b)
+        {
+            beforeBlock (b);
+            const auto amplitude = (b / 20) % 2 == 0 ? 0.3f : 0.0f;
+            for (int i = 0; i < block; ++i, ++f.position)
+                amounts.push_back (
+                    f.detector.process (amplitude * static_cast<float> (std::sin (juce::MathConstants<double>::twoPi * 1000.0 * static_cast<double> (f.position) / rate)))
+                        .smoothed);
+        }
+        return amounts;
+    };
+
+    for (const auto& after : changes)
+    {
+        Fixture everyBlock (before), once (before), unchanged (before);
+        const auto handedOver = run (everyBlock, [&] (int b) { everyBlock.detector.setSettings (b < changeAt ? before : after); });
+        const auto changedOnce = run (once, [&] (int b) {
+            if (b == changeAt)
+                once.detector.setSettings (after);
+        });
+        const auto kept = run (unchanged, [&] (int) { unchanged.detector.setSettings (before); });
+        EXPECT_EQ (handedOver, changedOnce) << after.focusLowHz << " " << after.focusHighHz << " " << after.attackMs << " " << after.releaseMs;
+        EXPECT_NE (handedOver, kept) << "the change must be heard: " << after.focusLowHz << " " << after.focusHighHz << " " << after.attackMs << " "
+                         << after.releaseMs;
     }
 }

@@ -10,12 +10,11 @@ namespace
 // Sends `input` on channel 0 at a fixed distance amount; returns what reaches the reverb.
 std::vector<float> send (ReverbSend& s, const std::vector<float>& input, float distance)
 {
-    std::vector<float> out;
-    for (auto y : input)
-    {
-        s.beginSample (distance);
-        out.push_back (s.process (0, y));
-    }
+    std::vector<float> out (input.size());
+    const std::vector<float> distances (input.size(), distance);
+    const float* in[] { input.data() };
+    float* sent[] { out.data() };
+    s.process (in, sent, distances.data(), 1, static_cast<int> (input.size()));
     return out;
 }
 

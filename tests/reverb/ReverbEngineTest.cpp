@@ -101,3 +101,41 @@ TYPED_TEST (ReverbEngine, MonoCallReturnsTheAverage)
     EXPECT_LT (worst, 1.0e-6f);
     EXPECT_GT (sidesDiffer, 0.01f);
 }
+
+// A call that brings no new size, damping or glide step keeps the coefficients worked out
+// before; the result must be what working them out on every call gives, bit for bit: calls of
+// 1 to 97 samples through a burst, a new size class, a damping change and a size glide.
+TYPED_TEST (ReverbEngine, KeptCoefficientsSoundAsRecomputedOnes)
+{
+    auto kept = makeEngine<TypeParam> (1, 0.3f, 6500.0f, { 1, 2 });
+    auto recomputed = makeEngine<TypeParam> (1, 0.3f, 6500.0f, { 1, 2 });
+
+    auto a = noiseBurst (static_cast<int> (rate), static_cast<int> (0.2 * rate), 0.5f, 5);
+    auto b = a;
+    int sizeClass = 1;
+    float size = 0.3f, damping = 6500.0f;
+    for (int start = 0, call = 0; start < a.getNumSamples(); ++call)
+    {
+        if (call == 40)
+            sizeClass = 2;
+        if (call == 60) // the new size class takes over
+        {
+            kept->reset();
+            recomputed->reset();
+        }
+        if (call == 150)
+            damping = 2500.0f;
+        if (call == 300)
+            size = 0.9f; // glides from here on
+        kept->setParameters (sizeClass, size, damping);
+        recomputed->setParameters (sizeClass, size, damping);
+        recomputed->updateCoefficients();
+
+        const auto n = std::min (call % 5 == 0 ? 97 : 1 + call % 3, a.getNumSamples() - start);
+        kept->process (a.getWritePointer (0, start), a.getWritePointer (1, start), n);
+        recomputed->process (b.getWritePointer (0, start), b.getWritePointer (1, start), n);
+        start += n;
+    }
+    EXPECT_TRUE (identical (a, b));
+    EXPECT_GT (rms (a, static_cast<int> (0.8 * rate)), 1.0e-4) << "the tail still rings at the end";
+}

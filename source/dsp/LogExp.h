@@ -1,0 +1,98 @@
+#pragma once
+
+#include "dsp/Lanes.h"
+
+// Natural logarithm and exponential of four floats side by side, computed in double precision
+// (the GCC and Clang vector extensions: two SSE2 registers per four doubles, or one AVX
+// register) and rounded to float, for the level arithmetic that runs on every sample. Each
+// lane is plain IEEE arithmetic without fused multiply-adds, so a value gives the same bits
+// alone (see LevelMath) or among others, in every build and on every processor. In double
+// precision both are within about a unit in the last place, so rounded to float they are the
+// C library's results except where the exact value lies within about 1e-16 of halfway between
+// two floats (none of the 71 million logarithms and 445 million exponentials compared when
+// this was written).
+//
+// exp: e^x = 2^k · e^r with k the nearest integer to x / ln 2 and |r| ≤ ln 2 / 2, e^r from its
+// Taylor series to the 13th power (the next term is below 1e-17 of the result).
+// log of a positive float: x = 2^k · m with √2/2 < m ≤ √2, log m = 2 atanh s with
+// s = (m − 1) / (m + 1), |s| < 0.172, from the series of atanh to the 21st power.
+//
+// The double lanes stay inside each function: GCC warns about 32-byte vectors passed between
+// functions built without AVX.
+namespace LogExp
+{
+using Floats = SimdLanes::Lanes;
+using Ints = SimdLanes::LaneInts;
+using Doubles = double __attribute__ ((vector_size (32)));
+using Longs = long long __attribute__ ((vector_size (32)));
+
+namespace detail
+{
+    constexpr double ln2High = 6.93147180369123816490e-01; // ln 2 to 32 bits: k · ln2High is exact
+    constexpr double ln2Low = 1.90821492927058770002e-10;  // ln 2 − ln2High
+    constexpr double inverseLn2 = 1.44269504088896338700e+00;
+    constexpr double roundingShift = 6755399441055744.0; // 1.5 · 2^52: adding it rounds to an integer
+
+    // 1 / n! for n = 0 … 13, and 2 / (2n + 1) for n = 0 … 10.
+    constexpr double inverseFactorial (int n) noexcept { return n <= 1 ? 1.0 : inverseFactorial (n - 1) / n; }
+    constexpr double expTerms[] { inverseFactorial (0),  inverseFactorial (1),  inverseFactorial (2),  inverseFactorial (3),  inverseFactorial (4),
+                                  inverseFactorial (5),  inverseFactorial (6),  inverseFactorial (7),  inverseFactorial (8),  inverseFactorial (9),
+                                  inverseFactorial (10), inverseFactorial (11), inverseFactorial (12), inverseFactorial (13) };
+    constexpr double atanhTerms[] { 2.0,        2.0 / 3.0,  2.0 / 5.0,  2.0 / 7.0,  2.0 / 9.0, 2.0 / 11.0,
+                                    2.0 / 13.0, 2.0 / 15.0, 2.0 / 17.0, 2.0 / 19.0, 2.0 / 21.0 };
+    constexpr double limit = 110.0; // e^±110 is far outside what a float holds
+} // namespace detail
+
+// e^(scale · x), rounded to float. Beyond ±110 the exponent is held there: the result rounds
+// to infinity or 0, as the exact value does.
+[[gnu::always_inline]] inline Floats expScaled (Floats x, double scale) noexcept
+{
+    using namespace detail;
+    auto y = __builtin_convertvector (x, Doubles) * scale;
+    const Doubles low { -limit, -limit, -limit, -limit }, high { limit, limit, limit, limit };
+    const auto belowLow = __builtin_bit_cast (Longs, y < low), aboveHigh = __builtin_bit_cast (Longs, y > high);
+    y = __builtin_bit_cast (Doubles, (__builtin_bit_cast (Longs, y) & ~(belowLow | aboveHigh)) | (__builtin_bit_cast (Longs, low) & belowLow)
+                                         | (__builtin_bit_cast (Longs, high) & aboveHigh));
+
+    const auto shifted = y * inverseLn2 + roundingShift;
+    const auto k = shifted - roundingShift;
+    const auto r = (y - k * ln2High) - k * ln2Low;
+
+    Doubles p = r * expTerms[13] + expTerms[12];
+    for (int n = 11; n >= 0; --n)
+        p = p * r + expTerms[n];
+
+    // 2^k from its exponent bits; k is in the low bits of the shifted value.
+    const Doubles shift { roundingShift, roundingShift, roundingShift, roundingShift };
+    const auto whole = __builtin_bit_cast (Longs, shifted) - __builtin_bit_cast (Longs, shift);
+    return __builtin_convertvector (p * __builtin_bit_cast (Doubles, (whole + 1023) << 52), Floats);
+}
+
+// scale · log x, rounded to float, for positive normal floats (0, subnormals and non-finite
+// values give finite values the caller must not use).
+[[gnu::always_inline]] inline Floats logScaled (Floats x, double scale) noexcept
+{
+    using namespace detail;
+    const auto bits = __builtin_bit_cast (Ints, x);
+    auto exponent = (bits >> 23) - 127;
+    auto mantissa = (bits & 0x007fffff) | 0x3f800000; // m in [1, 2)
+
+    // Above √2 (compared as a float's bits): m / 2 and k + 1, so that |m − 1| stays small.
+    const auto high = mantissa > 0x3fb504f3;
+    mantissa -= high & 0x00800000;
+    exponent -= high; // true is −1
+
+    const auto f = __builtin_convertvector (__builtin_bit_cast (Floats, mantissa), Doubles) - 1.0; // exact
+    const auto k = __builtin_convertvector (exponent, Doubles);
+    const auto s = f / (2.0 + f);
+    const auto z = s * s;
+
+    // R = Σ 2 z^n / (2n + 1), n = 1 … 10, so that log (1 + f) = 2s + s · R = f − s · (f − R).
+    Doubles series = z * atanhTerms[10] + atanhTerms[9];
+    for (int n = 8; n >= 1; --n)
+        series = series * z + atanhTerms[n];
+    const auto R = series * z;
+
+    return __builtin_convertvector ((k * ln2High - ((s * (f - R) - k * ln2Low) - f)) * scale, Floats);
+}
+} // namespace LogExp
