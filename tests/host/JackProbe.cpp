@@ -1,6 +1,8 @@
 #include "JackProbe.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <thread>
 
@@ -92,7 +94,17 @@ std::string JackProbe::inputName (int index) const
 
 bool JackProbe::connectPorts (const std::string& source, const std::string& destination)
 {
-    return jack_connect (client, source.c_str(), destination.c_str()) == 0;
+    // A client's ports appear when it registers them, but the server connects them only once
+    // the client has activated; on a loaded machine that can come a good while later. Already
+    // connected (EEXIST) counts as done.
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        const auto result = jack_connect (client, source.c_str(), destination.c_str());
+        if (result == 0 || result == EEXIST)
+            return true;
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+    }
+    return false;
 }
 
 bool JackProbe::areConnected (const std::string& a, const std::string& b) const

@@ -30,6 +30,7 @@ public:
 
     std::string outputName (int index) const;
     std::string inputName (int index) const;
+    // Retries for up to ten seconds while the other client has not activated yet.
     bool connectPorts (const std::string& source, const std::string& destination);
     bool areConnected (const std::string& a, const std::string& b) const;
 
