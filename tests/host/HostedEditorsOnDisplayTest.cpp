@@ -35,6 +35,10 @@ constexpr int openAndCloseRounds = 100;
 constexpr int closedAmidFramesRounds = 24;
 #endif
 
+// How long a window may take to show or refresh before it counts as stuck: the first picture
+// under ThreadSanitizer on a busy two-core machine has taken longer than 10 s.
+constexpr double patienceSeconds = 30.0;
+
 // The editor's window at the stored scale (the host's home folder is new: 100 %).
 const juce::Rectangle<int> editorBounds { 0, 0, 720, 452 };
 
@@ -82,9 +86,10 @@ private:
     std::unique_ptr<HostedEditorWindow>& window;
     int remaining;
 };
+
 bool waitForTheEditorPicture (HostedEditorWindow& window)
 {
-    for (int attempt = 0; attempt < 40; ++attempt)
+    for (int attempt = 0; attempt < juce::roundToInt (patienceSeconds / 0.25); ++attempt)
     {
         if (HostMessageLoop::runUntil ([&] { return showsTheEditor (window.picture()); }, 0.25))
             return true;
@@ -127,7 +132,7 @@ protected:
         auto window = std::make_unique<HostedEditorWindow> (instance, position);
         EXPECT_TRUE (window->hasEditor());
         // The VST3 view and the LV2 UI take their size once shown: the editor's own.
-        EXPECT_TRUE (HostMessageLoop::runUntil ([&] { return window->getLocalBounds() == editorBounds; }, 10.0))
+        EXPECT_TRUE (HostMessageLoop::runUntil ([&] { return window->getLocalBounds() == editorBounds; }, patienceSeconds))
             << "the window is " << window->getLocalBounds().toString() << ", not the editor's size";
         EXPECT_TRUE (waitForTheEditorPicture (*window)) << "the window never shows the editor";
         HostMessageLoop::settle();
@@ -170,12 +175,12 @@ TEST_P (HostedEditorsOnDisplay, TwoInstancesShowTheirEditorsAtOnceWhileTheirAudi
     auto firstWindow = open (*plugin, { 20, 20 });
     auto secondWindow = open (*second, { 760, 520 });
 
-    EXPECT_TRUE (showsMovingPicture (*firstWindow, 10.0)) << "the first instance's editor does not refresh";
-    EXPECT_TRUE (showsMovingPicture (*secondWindow, 10.0)) << "the second instance's editor does not refresh";
+    EXPECT_TRUE (showsMovingPicture (*firstWindow, patienceSeconds)) << "the first instance's editor does not refresh";
+    EXPECT_TRUE (showsMovingPicture (*secondWindow, patienceSeconds)) << "the second instance's editor does not refresh";
 
     // The editor left open keeps refreshing when the other one closes.
     firstWindow.reset();
-    EXPECT_TRUE (showsMovingPicture (*secondWindow, 10.0)) << "the editor left open stops refreshing";
+    EXPECT_TRUE (showsMovingPicture (*secondWindow, patienceSeconds)) << "the editor left open stops refreshing";
     secondWindow.reset();
 
     for (auto* audio : { &firstAudio, &secondAudio })
@@ -199,7 +204,7 @@ TEST_P (HostedEditorsOnDisplay, ClosedAmidItsFramesWhileTheAudioThreadRaisesTheR
     for (int i = 0; i < closedAmidFramesRounds && ! HasFailure(); ++i)
     {
         auto window = open (*plugin);
-        ASSERT_TRUE (showsMovingPicture (*window, 10.0)) << "the editor does not refresh";
+        ASSERT_TRUE (showsMovingPicture (*window, patienceSeconds)) << "the editor does not refresh";
 
         // A phase of 0 to 15 ms against the editor's clock, then one to three host timer turns.
         HostMessageLoop::runFor (0.001 * (i % 16));
