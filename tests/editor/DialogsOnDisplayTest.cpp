@@ -120,6 +120,13 @@ TEST_F (OnDisplay, LicencesDialogOffersTheNoticesOnlyWhenTheyAreThere)
     auto* focused = dynamic_cast<juce::Button*> (juce::Component::getCurrentlyFocusedComponent());
     ASSERT_NE (focused, nullptr);
     EXPECT_EQ (focused->getButtonText(), "Close");
+    // The window often gets the focus only after it opened; JUCE then hands it on to the
+    // window's default component, which must be Close too.
+    juce::Component::unfocusAllComponents();
+    slot->current()->grabKeyboardFocus();
+    focused = dynamic_cast<juce::Button*> (juce::Component::getCurrentlyFocusedComponent());
+    ASSERT_NE (focused, nullptr);
+    EXPECT_EQ (focused->getButtonText(), "Close") << "the focus came late";
     EXPECT_TRUE (slot->current()->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey)));
     deliverPendingMessages();
     EXPECT_EQ (slot->current(), nullptr) << "Return closes";

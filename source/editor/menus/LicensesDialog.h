@@ -15,14 +15,15 @@ enum Result
 
 juce::String message (const NoticesFile::Location& notices);
 
-// "Open notices" only while the notices file exists; "Close" answers Return.
+// "Open notices" only while the notices file exists; "Close" answers Return and is where the
+// keyboard focus lands when the window gets it.
 std::unique_ptr<juce::AlertWindow> create (const NoticesFile::Location& notices, juce::Component* editor);
 
 // Opens the notices on "Open notices" if the file is still there.
 DialogSlot::Completion onResult (const juce::File& notices);
 
-// Shows the dialog in the slot with the keyboard focus on "Close": a focused button takes
-// Return for itself, and the window would give the focus to "Open notices", the first one.
+// Shows the dialog in the slot with the keyboard focus on "Close" (a focused button takes
+// Return for itself).
 void show (DialogSlot& slot, juce::Component& editor, const NoticesFile::Location& notices);
 // The same for the notices of the running format.
 void show (DialogSlot& slot, juce::Component& editor);
