@@ -93,6 +93,10 @@ TEST_F (OnDisplay, PresetNameDialogHandsOverTheNameOnlyOnSave)
         ASSERT_NE (window.getTextEditor (PresetNameDialog::nameField), nullptr);
         EXPECT_EQ (window.getTextEditorContents (PresetNameDialog::nameField), "Mine");
         EXPECT_TRUE (window.getTextEditor (PresetNameDialog::nameField)->hasKeyboardFocus (false)) << "typing goes into the name";
+        // The same when the window gets the focus only after it opened.
+        juce::Component::unfocusAllComponents();
+        window.grabKeyboardFocus();
+        EXPECT_TRUE (window.getTextEditor (PresetNameDialog::nameField)->hasKeyboardFocus (false)) << "the focus came late";
 
         if (c.typed != nullptr)
             window.getTextEditor (PresetNameDialog::nameField)->setText (c.typed);

@@ -1,6 +1,7 @@
 #include "editor/menus/LicensesDialog.h"
 
 #include "editor/menus/DesktopOpener.h"
+#include "editor/menus/FocusedAlertWindow.h"
 
 namespace LicensesDialog
 {
@@ -20,36 +21,16 @@ juce::Button* closeButton (juce::Component& window)
             return button;
     return nullptr;
 }
-
-// "Close" is where the keyboard focus lands whenever the window gets it. The window usually
-// gets it after it opened (the X server or a window manager hands it over), and JUCE then
-// gives it to the first button, "Open notices", so Return would open the notices; Tab order
-// stays as the buttons read.
-struct CloseFirst : juce::KeyboardFocusTraverser
-{
-    juce::Component* getDefaultComponent (juce::Component* parent) override
-    {
-        if (auto* button = parent != nullptr ? closeButton (*parent) : nullptr)
-            return button;
-        return juce::KeyboardFocusTraverser::getDefaultComponent (parent);
-    }
-};
-
-class Window : public juce::AlertWindow
-{
-public:
-    using juce::AlertWindow::AlertWindow;
-
-    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override { return std::make_unique<CloseFirst>(); }
-};
 } // namespace
 
 std::unique_ptr<juce::AlertWindow> create (const NoticesFile::Location& notices, juce::Component* editor)
 {
-    auto window = std::make_unique<Window> ("Licenses", message (notices), juce::MessageBoxIconType::NoIcon, editor);
+    auto window = std::make_unique<FocusedAlertWindow> ("Licenses", message (notices), juce::MessageBoxIconType::NoIcon, editor);
     if (notices.file.existsAsFile())
         window->addButton ("Open notices", openNotices);
     window->addButton ("Close", close, juce::KeyPress (juce::KeyPress::returnKey));
+    // A focused button takes Return for itself: the focus goes to Close, not "Open notices".
+    window->focusTarget = [w = window.get()] { return closeButton (*w); };
     return window;
 }
 
@@ -65,8 +46,7 @@ void show (DialogSlot& slot, juce::Component& editor, const NoticesFile::Locatio
 {
     slot.show (create (notices, &editor), onResult (notices.file));
     if (auto* window = slot.current())
-        if (auto* button = closeButton (*window))
-            button->grabKeyboardFocus();
+        window->grabKeyboardFocus();
 }
 
 void show (DialogSlot& slot, juce::Component& editor) { show (slot, editor, NoticesFile::locate (NoticesFile::runningModule())); }
