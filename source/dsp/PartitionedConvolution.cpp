@@ -5,21 +5,6 @@
 
 namespace
 {
-// Partition sizes and where each size takes over. The 64-sample partitions start right after
-// the direct head and are done at once every 64 samples; the larger ones start two blocks
-// in, so their work can be spread over the block after their input.
-struct StagePlan
-{
-    int block, offset, end;
-    bool spread;
-};
-constexpr std::array<StagePlan, 4> plan { {
-    { 64, 64, 512, false },
-    { 256, 512, 2048, true },
-    { 1024, 2048, 8192, true },
-    { PartitionedConvolution::largestBlock, 8192, 1 << 30, true },
-} };
-
 // A spread job is a list of units: two forward transforms, one product per channel and
 // partition, two inverse transforms. Each tick does the units its share of the job's weight
 // asks for; a transform weighs about three partitions' products (the products stream their
@@ -27,88 +12,51 @@ constexpr std::array<StagePlan, 4> plan { {
 constexpr int transformWeight = 3;
 constexpr int productWeight = 1;
 
-int roundUp (int n, int multiple) noexcept { return (n + multiple - 1) / multiple * multiple; }
-
 long long floorDiv (long long a, long long b) noexcept { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 } // namespace
 
-PartitionedConvolution::PartitionedConvolution (const float* const* response, int responseChannels, int responseLength)
+PartitionedConvolution::PartitionedConvolution (const float* const* responseSamples, int responseChannels, int responseLength)
+    : PartitionedConvolution (ConvolutionResponse::of (responseSamples, responseChannels, responseLength))
 {
-    // The framework plays an empty response as a unit impulse.
-    static const float unit = 1.0f;
-    static const float* const unitChannels[] { &unit };
-    if (responseChannels <= 0 || responseLength <= 0 || response == nullptr)
-    {
-        response = unitChannels;
-        responseChannels = 1;
-        responseLength = 1;
-    }
-    length = responseLength;
-    const auto channelOf = [&] (int c) { return response[std::min (c, responseChannels - 1)]; };
+}
 
-    taps = std::min (directTaps, length);
+PartitionedConvolution::PartitionedConvolution (std::shared_ptr<const ConvolutionResponse> played) : response (std::move (played))
+{
+    length = response->length();
+    taps = response->taps();
     for (int c = 0; c < numChannels; ++c)
-    {
-        head[static_cast<size_t> (c)] = AlignedFloats (static_cast<size_t> (directTaps));
-        std::copy (channelOf (c), channelOf (c) + taps, head[static_cast<size_t> (c)].data());
-    }
+        head[static_cast<size_t> (c)] = response->head (c);
 
-    int largest = tick;
-    for (const auto& p : plan)
+    for (const auto& part : response->parts())
     {
-        if (p.offset >= length)
-            break;
         Stage stage;
-        stage.shape = { p.block, p.offset, (std::min (p.end, length) - p.offset + p.block - 1) / p.block, p.spread };
-        stage.fft = &RealFft::ofSize (2 * p.block);
-        stage.stride = roundUp (p.block + 1, 16);
+        stage.shape = part.shape;
+        stage.fft = part.fft;
+        stage.response = &part;
+        stage.stride = part.stride;
         stage.units = 2 * numChannels + numChannels * stage.shape.partitions;
         stage.weight = 2 * numChannels * transformWeight + numChannels * stage.shape.partitions * productWeight;
-        const auto spectra = static_cast<size_t> (numChannels * stage.shape.partitions * 2 * stage.stride);
-        // Spectra are written before they are read (input spectra only for blocks since the
-        // reset), so neither is cleared: pages of a long response's input spectra are touched
-        // only as it plays.
-        stage.response = AlignedFloats (spectra, AlignedFloats::Contents::unset);
-        stage.inputs = AlignedFloats (spectra, AlignedFloats::Contents::unset);
+        // Input spectra are written before they are read (only those of blocks since the reset
+        // are), so they are not cleared: a long response's pages are touched only as it plays.
+        stage.inputs = AlignedFloats (part.spectra.size(), AlignedFloats::Contents::unset);
         stage.sums = AlignedFloats (static_cast<size_t> (numChannels * 2 * stage.stride));
-        stage.outputs = AlignedFloats (static_cast<size_t> (2 * numChannels * p.block));
-        largest = std::max (largest, p.block);
+        stage.outputs = AlignedFloats (static_cast<size_t> (2 * numChannels * stage.shape.block));
         stages.push_back (std::move (stage));
     }
 
-    frameScratch = AlignedFloats (static_cast<size_t> (2 * largest));
-    spectrumScratch = AlignedFloats (static_cast<size_t> (2 * largest + 2));
-
-    // Each partition's spectrum, scaled so that the inverse transform's gain of 2B comes out as 1.
-    for (auto& stage : stages)
-    {
-        const auto block = stage.shape.block;
-        const auto scale = 1.0f / static_cast<float> (2 * block);
-        for (int c = 0; c < numChannels; ++c)
-            for (int p = 0; p < stage.shape.partitions; ++p)
-            {
-                const auto start = stage.shape.offset + p * block;
-                const auto count = std::min (block, length - start);
-                frameScratch.clear();
-                std::copy (channelOf (c) + start, channelOf (c) + start + count, frameScratch.data());
-                stage.fft->forward (frameScratch.data(), spectrumScratch.data());
-                auto* re = stage.spectrum (stage.response, c, p);
-                auto* im = re + stage.stride;
-                for (int b = 0; b <= block; ++b)
-                {
-                    re[b] = spectrumScratch[static_cast<size_t> (2 * b)] * scale;
-                    im[b] = spectrumScratch[static_cast<size_t> (2 * b + 1)] * scale;
-                }
-            }
-    }
+    // Transform scratch, written before every read.
+    const auto largest = response->largestPartition();
+    frameScratch = AlignedFloats (static_cast<size_t> (2 * largest), AlignedFloats::Contents::unset);
+    spectrumScratch = AlignedFloats (static_cast<size_t> (2 * largest + 2), AlignedFloats::Contents::unset);
 
     // Input kept: the direct head's taps, and the oldest sample a spread job may still read (its
-    // block and the one before, up to a block after the input arrived).
+    // block and the one before, up to a block after the input arrived). Only what reset clears
+    // is read before it is written.
     ringSize = 1;
     while (ringSize < std::max (3 * largest, directTaps) + tick)
         ringSize <<= 1;
     for (auto& h : history)
-        h = AlignedFloats (static_cast<size_t> (2 * ringSize));
+        h = AlignedFloats (static_cast<size_t> (2 * ringSize), AlignedFloats::Contents::unset);
 
     reset();
 }
@@ -135,8 +83,12 @@ std::vector<PartitionedConvolution::Layout> PartitionedConvolution::layout() con
 void PartitionedConvolution::reset() noexcept
 {
     // The stored input spectra need no clearing: a job only uses those of blocks since the reset.
+    // Of the input history, a job's frames hold only samples since the reset (the first frame's
+    // earlier half is silence, filled in), and the direct head reaches back before the first
+    // sample only into the end of the ring's first copy, written when the clock first gets
+    // there: that end is silence until then.
     for (auto& h : history)
-        h.clear();
+        std::fill (h.data() + ringSize - directTaps, h.data() + ringSize, 0.0f);
     for (auto& stage : stages)
     {
         stage.outputs.clear();
@@ -174,7 +126,7 @@ void PartitionedConvolution::processPiece (const float* const* input, float* con
     {
         auto* out = output[c];
         std::fill (out, out + n, 0.0f);
-        kernels.directFir (head[static_cast<size_t> (c)].data(), taps, history[static_cast<size_t> (c)].data() + at + ringSize, out, n);
+        kernels.directFir (head[static_cast<size_t> (c)], taps, history[static_cast<size_t> (c)].data() + at + ringSize, out, n);
 
         for (auto& stage : stages)
         {
@@ -282,7 +234,7 @@ void PartitionedConvolution::runUnit (Stage& stage, int unit) noexcept
             return;
         auto* sumRe = stage.sums.data() + static_cast<size_t> (2 * c * stage.stride);
         const auto* x = stage.spectrum (stage.inputs, c, (job - p) % partitions);
-        const auto* h = stage.spectrum (stage.response, c, p);
+        const auto* h = stage.response->spectrum (c, p);
         kernels.multiplyBins (x, x + stage.stride, h, h + stage.stride, sumRe, sumRe + stage.stride, bins, p != 0);
         return;
     }

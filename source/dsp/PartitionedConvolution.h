@@ -2,9 +2,10 @@
 
 #include "dsp/AlignedFloats.h"
 #include "dsp/ConvolutionKernels.h"
-#include "dsp/RealFft.h"
+#include "dsp/ConvolutionResponse.h"
 
 #include <array>
+#include <memory>
 #include <vector>
 
 // Stereo convolution with a response of any length, without latency, at an even cost from
@@ -15,19 +16,21 @@
 // block of B samples before its result is heard: its transforms and products are spread over
 // that block, a slice every 64 samples, so no call carries a long partition's work alone.
 //
-// Everything is allocated and the response transformed in the constructor (outside the audio
-// thread); reset and process allocate nothing, lock nothing, and run in any call size.
+// Everything is allocated in the constructor (outside the audio thread), which shares the
+// transformed response with every other convolution of the same response (ConvolutionResponse);
+// reset and process allocate nothing, lock nothing, and run in any call size.
 class PartitionedConvolution
 {
 public:
-    static constexpr int numChannels = 2;
-    static constexpr int tick = 64;       // the scheduling step: every 64 samples of the engine's clock
-    static constexpr int directTaps = 64; // played sample by sample
-    static constexpr int largestBlock = 4096;
+    static constexpr int numChannels = ConvolutionResponse::numChannels;
+    static constexpr int tick = ConvolutionResponse::tick; // the scheduling step: every 64 samples of the engine's clock
+    static constexpr int directTaps = ConvolutionResponse::directTaps;
+    static constexpr int largestBlock = ConvolutionResponse::largestBlock;
 
     // Output channel c plays response channel min (c, responseChannels − 1). An empty response
     // plays as a unit impulse (as the framework's convolution does).
     PartitionedConvolution (const float* const* response, int responseChannels, int length);
+    explicit PartitionedConvolution (std::shared_ptr<const ConvolutionResponse> response);
 
     // Back to silence: nothing of the earlier input is heard afterwards.
     void reset() noexcept;
@@ -39,22 +42,22 @@ public:
 
     // How the response is cut, for tests and benchmarks: partition size, where its part of the
     // response starts, how many partitions, and whether its work is spread.
-    struct Layout
-    {
-        int block, offset, partitions;
-        bool spread;
-    };
+    using Layout = ConvolutionResponse::Layout;
     std::vector<Layout> layout() const;
+
+    // The transformed response this convolution plays (shared with others of the same response).
+    const ConvolutionResponse& playedResponse() const noexcept { return *response; }
 
 private:
     struct Stage
     {
         Layout shape {};
         const RealFft* fft = nullptr;
+        const ConvolutionResponse::Part* response = nullptr;
         int stride = 0; // floats per half of a stored spectrum (bins, rounded up to 16)
         int units = 0;  // work of one job: 2 forward transforms, a product per channel and partition, 2 inverse transforms
         int weight = 0; // of all its units
-        AlignedFloats response, inputs, sums, outputs;
+        AlignedFloats inputs, sums, outputs;
         long long job = -1; // the job in progress (index of its input block), −1: none
         int unitsDone = 0;
         int weightDone = 0;
@@ -70,10 +73,11 @@ private:
     void runUnits (Stage& stage, int dueWeight) noexcept;
     void runUnit (Stage& stage, int unit) noexcept;
 
+    std::shared_ptr<const ConvolutionResponse> response;
     int length = 0;
     int taps = 0; // of the direct head
-    std::array<AlignedFloats, numChannels> head;       // direct taps, per channel
-    std::array<AlignedFloats, numChannels> history;    // input, written twice so any window is contiguous
+    std::array<const float*, numChannels> head {};  // direct taps, per channel
+    std::array<AlignedFloats, numChannels> history; // input, written twice so any window is contiguous
     int ringSize = 0;
     std::vector<Stage> stages;
     AlignedFloats frameScratch, spectrumScratch; // transform scratch, for the largest block

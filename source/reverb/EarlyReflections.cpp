@@ -33,10 +33,7 @@ void EarlyReflections::prepare (double sampleRate, int blockSize)
     {
         // The responses never change after construction: a new block size keeps them.
         if (slots[i].loaded && (convolutions[i] == nullptr || sampleRate != preparedRate))
-        {
-            const auto atRate = responseAtRate (slots[i].response, slots[i].sampleRate, sampleRate);
-            convolutions[i] = std::make_unique<PartitionedConvolution> (atRate.getArrayOfReadPointers(), atRate.getNumChannels(), atRate.getNumSamples());
-        }
+            convolutions[i] = convolutionAtRate (slots[i].response, slots[i].sampleRate, sampleRate);
 
         // The convolution may still be sounding this long after its last non-zero input.
         const auto length = static_cast<double> (slots[i].response.getNumSamples()) * sampleRate / slots[i].sampleRate;

@@ -24,3 +24,12 @@ juce::AudioBuffer<float> responseAtRate (const juce::AudioBuffer<float>& respons
     resampled.applyGain (static_cast<float> (responseRate / sampleRate));
     return resampled;
 }
+
+std::unique_ptr<PartitionedConvolution> convolutionAtRate (const juce::AudioBuffer<float>& response, double responseRate, double sampleRate)
+{
+    if (responseRate == sampleRate || response.getNumChannels() == 0 || response.getNumSamples() == 0)
+        return std::make_unique<PartitionedConvolution> (response.getArrayOfReadPointers(), std::min (2, response.getNumChannels()),
+                                                         response.getNumSamples());
+    const auto atRate = responseAtRate (response, responseRate, sampleRate);
+    return std::make_unique<PartitionedConvolution> (atRate.getArrayOfReadPointers(), atRate.getNumChannels(), atRate.getNumSamples());
+}

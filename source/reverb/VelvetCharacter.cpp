@@ -121,8 +121,7 @@ void VelvetCharacter::reset() noexcept
 
 std::unique_ptr<PartitionedConvolution> VelvetCharacter::convolutionFor (const juce::AudioBuffer<float>& response) const
 {
-    const auto atRate = responseAtRate (response, responseRate, sampleRate);
-    return std::make_unique<PartitionedConvolution> (atRate.getArrayOfReadPointers(), atRate.getNumChannels(), atRate.getNumSamples());
+    return convolutionAtRate (response, responseRate, sampleRate);
 }
 
 void VelvetCharacter::noteBuilt (const VelvetRequest& request) noexcept

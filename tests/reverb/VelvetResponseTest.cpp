@@ -1,3 +1,4 @@
+#include "dsp/WideBuild.h"
 #include "reverb/ReverbCharDetail.h"
 #include "reverb/ReverbMeasure.h"
 #include "reverb/VelvetCharacter.h"
@@ -6,6 +7,7 @@
 
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -308,4 +310,50 @@ TEST (VelvetResponse, LowOctavesDecayTenPercentSlower)
     const auto mean = sum / count;
     EXPECT_GT (mean, 1.04);
     EXPECT_LT (mean, 1.14);
+}
+
+// The synthesis is pinned to the bit: a faster form of it must give exactly these responses
+// (FNV-1a of their samples' bits), in the AVX2 build and in the one any x86-64 runs.
+TEST (VelvetResponse, SynthesisGivesTheRecordedBitsInEveryBuild)
+{
+    struct Case
+    {
+        int sizeClass;
+        float size, dampingHz;
+        std::uint64_t hash;
+    };
+    const Case cases[] = {
+        { 0, 0.45f, 6500.0f, 0x8be3eab67b7cbc36ull },
+        { 1, 0.0f, 1200.0f, 0xd330fb94e916e891ull },
+        { 2, 1.0f, 6500.0f, 0xd972dead141f8ffaull },
+        { 2, 0.3f, 15000.0f, 0xbdc749d7a346c71aull },
+    };
+    const auto hashOf = [] (const juce::AudioBuffer<float>& b) {
+        std::uint64_t h = 1469598103934665603ull;
+        for (int ch = 0; ch < b.getNumChannels(); ++ch)
+            for (int n = 0; n < b.getNumSamples(); ++n)
+            {
+                std::uint32_t bits;
+                const auto x = b.getSample (ch, n);
+                std::memcpy (&bits, &x, sizeof (bits));
+                for (int k = 0; k < 4; ++k)
+                    h = (h ^ ((bits >> (8 * k)) & 0xffu)) * 1099511628211ull;
+            }
+        return h;
+    };
+
+    VelvetCharacter velvet;
+    for (int sizeClass = 0; sizeClass < 3; ++sizeClass)
+        velvet.setRoomResponse (sizeClass, ReverbMeasure::syntheticRoomResponse (sizeClass), rate);
+
+    for (const bool wide : { true, false })
+    {
+        WideBuild::setEnabled (wide);
+        for (const auto& c : cases)
+        {
+            const auto h = hashOf (velvet.build (c.sizeClass, c.size, c.dampingHz));
+            EXPECT_EQ (h, c.hash) << c.sizeClass << " " << c.size << " " << c.dampingHz << (wide ? " wide" : " baseline");
+        }
+    }
+    WideBuild::setEnabled (true);
 }

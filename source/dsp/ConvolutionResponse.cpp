@@ -1,0 +1,139 @@
+#include "dsp/ConvolutionResponse.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+namespace
+{
+// Partition sizes and where each size takes over. The 64-sample partitions start right after
+// the direct head and are done at once every 64 samples; the larger ones start two blocks
+// in, so their work can be spread over the block after their input.
+struct StagePlan
+{
+    int block, offset, end;
+    bool spread;
+};
+constexpr std::array<StagePlan, 4> plan { {
+    { 64, 64, 512, false },
+    { 256, 512, 2048, true },
+    { 1024, 2048, 8192, true },
+    { ConvolutionResponse::largestBlock, 8192, 1 << 30, true },
+} };
+
+int roundUp (int n, int multiple) noexcept { return (n + multiple - 1) / multiple * multiple; }
+
+// The framework plays an empty response as a unit impulse.
+struct Source
+{
+    const float* const* channels;
+    int count, length;
+
+    const float* channel (int c) const noexcept { return channels[std::min (c, count - 1)]; }
+};
+
+Source sourceOf (const float* const* response, int responseChannels, int length) noexcept
+{
+    static const float unit = 1.0f;
+    static const float* const unitChannels[] { &unit };
+    if (responseChannels <= 0 || length <= 0 || response == nullptr)
+        return { unitChannels, 1, 1 };
+    return { response, responseChannels, length };
+}
+} // namespace
+
+ConvolutionResponse::ConvolutionResponse (const float* const* response, int responseChannels, int responseLength)
+{
+    const auto source = sourceOf (response, responseChannels, responseLength);
+    samples = source.length;
+    for (int c = 0; c < numChannels; ++c)
+        original[static_cast<size_t> (c)].assign (source.channel (c), source.channel (c) + samples);
+
+    headTaps = std::min (directTaps, samples);
+    for (int c = 0; c < numChannels; ++c)
+    {
+        heads[static_cast<size_t> (c)] = AlignedFloats (static_cast<size_t> (directTaps));
+        std::copy (source.channel (c), source.channel (c) + headTaps, heads[static_cast<size_t> (c)].data());
+    }
+
+    for (const auto& p : plan)
+    {
+        if (p.offset >= samples)
+            break;
+        Part part;
+        part.shape = { p.block, p.offset, (std::min (p.end, samples) - p.offset + p.block - 1) / p.block, p.spread };
+        part.fft = &RealFft::ofSize (2 * p.block);
+        part.stride = roundUp (p.block + 1, 16);
+        part.spectra = AlignedFloats (static_cast<size_t> (numChannels * part.shape.partitions * 2 * part.stride), AlignedFloats::Contents::unset);
+        largest = std::max (largest, p.block);
+        cut.push_back (std::move (part));
+    }
+
+    // Each partition's spectrum, scaled so that the inverse transform's gain of 2B comes out as
+    // 1. The bins past B in each half are never read.
+    AlignedFloats frame (static_cast<size_t> (2 * largest), AlignedFloats::Contents::unset);
+    AlignedFloats bins (static_cast<size_t> (2 * largest + 2), AlignedFloats::Contents::unset);
+    for (auto& part : cut)
+    {
+        const auto block = part.shape.block;
+        const auto scale = 1.0f / static_cast<float> (2 * block);
+        for (int c = 0; c < numChannels; ++c)
+            for (int p = 0; p < part.shape.partitions; ++p)
+            {
+                const auto start = part.shape.offset + p * block;
+                const auto count = std::min (block, samples - start);
+                std::copy (source.channel (c) + start, source.channel (c) + start + count, frame.data());
+                std::fill (frame.data() + count, frame.data() + 2 * block, 0.0f);
+                part.fft->forward (frame.data(), bins.data());
+                auto* re = const_cast<float*> (part.spectrum (c, p));
+                auto* im = re + part.stride;
+                for (int b = 0; b <= block; ++b)
+                {
+                    re[b] = bins[static_cast<size_t> (2 * b)] * scale;
+                    im[b] = bins[static_cast<size_t> (2 * b + 1)] * scale;
+                }
+            }
+    }
+}
+
+bool ConvolutionResponse::holds (const float* const* response, int responseChannels, int responseLength) const noexcept
+{
+    const auto source = sourceOf (response, responseChannels, responseLength);
+    if (source.length != samples)
+        return false;
+    for (int c = 0; c < numChannels; ++c)
+        if (std::memcmp (source.channel (c), original[static_cast<size_t> (c)].data(), static_cast<size_t> (samples) * sizeof (float)) != 0)
+            return false;
+    return true;
+}
+
+std::shared_ptr<const ConvolutionResponse> ConvolutionResponse::of (const float* const* response, int responseChannels, int length)
+{
+    // Only responses some convolution still plays are kept; kept until the process ends (never
+    // destroyed: hosts unload plug-ins in any order).
+    static std::mutex lock;
+    static auto* made = new std::vector<std::weak_ptr<const ConvolutionResponse>>();
+
+    const auto find = [&]() -> std::shared_ptr<const ConvolutionResponse> {
+        made->erase (std::remove_if (made->begin(), made->end(), [] (const auto& w) { return w.expired(); }), made->end());
+        for (const auto& w : *made)
+            if (auto kept = w.lock(); kept != nullptr && kept->holds (response, responseChannels, length))
+                return kept;
+        return nullptr;
+    };
+
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        if (auto kept = find())
+            return kept;
+    }
+
+    // Made outside the lock, so that builds on several threads do not wait for each other; one
+    // made meanwhile by another thread wins.
+    auto fresh = std::make_shared<const ConvolutionResponse> (response, responseChannels, length);
+    const std::lock_guard<std::mutex> guard (lock);
+    if (auto kept = find())
+        return kept;
+    made->push_back (fresh);
+    return fresh;
+}
