@@ -1,6 +1,7 @@
 #include "reverb/HaloEarlyResponse.h"
 
 #include "dsp/OnePole.h"
+#include "dsp/WideBuild.h"
 #include "reverb/EarlySoftKernels.h"
 #include "reverb/ReverbCharDetail.h"
 #include "reverb/SharedResults.h"
@@ -40,6 +41,48 @@ void widen (juce::AudioBuffer<float>& response)
     scaleToEnergy (response, before);
 }
 
+// Σ_k kernel[k] · x[i − k] for i < n, summed in double precision in tap order, into out.
+// x has taps − 1 zeros before its first sample (a zero term leaves a sum exactly as it was, so
+// every output is what summing only its own terms gives). Sixteen outputs stay in registers
+// while every tap passes over them; the last few one by one.
+[[gnu::always_inline]] inline void softenBody (const float* x, const double* kernel, int taps, float* out, int n) noexcept
+{
+    using Doubles = double __attribute__ ((vector_size (32)));
+    using Floats = float __attribute__ ((vector_size (16)));
+    constexpr int width = 16;
+    int i = 0;
+    for (; i + width <= n; i += width)
+    {
+        Doubles sums[width / 4] {};
+        for (int k = 0; k < taps; ++k)
+        {
+            const auto tap = kernel[k];
+            for (int j = 0; j < width / 4; ++j)
+            {
+                Floats four;
+                __builtin_memcpy (&four, x + i + 4 * j - k, sizeof (four));
+                sums[j] += tap * __builtin_convertvector (four, Doubles);
+            }
+        }
+        for (int j = 0; j < width; ++j)
+            out[i + j] = static_cast<float> (sums[j / 4][j % 4]);
+    }
+    for (; i < n; ++i)
+    {
+        auto sum = 0.0;
+        for (int k = 0; k < taps; ++k)
+            sum += kernel[k] * static_cast<double> (x[i - k]);
+        out[i] = static_cast<float> (sum);
+    }
+}
+
+void softenBaseline (const float* x, const double* kernel, int taps, float* out, int n) noexcept { softenBody (x, kernel, taps, out, n); }
+
+NADREL_WIDE_TARGET void softenWide (const float* x, const double* kernel, int taps, float* out, int n) noexcept
+{
+    softenBody (x, kernel, taps, out, n);
+}
+
 // Direct-form causal convolution with the size class's soft kernel, resampled to the
 // response's rate by nearest tap; the output keeps the input's length.
 void soften (juce::AudioBuffer<float>& response, double responseSampleRate, int sizeClass)
@@ -47,32 +90,25 @@ void soften (juce::AudioBuffer<float>& response, double responseSampleRate, int 
     const auto taps = juce::jmax (1, static_cast<int> (std::floor (kernelSeconds * responseSampleRate)));
     const auto& kernels = EarlySoftKernels::data[static_cast<size_t> (ReverbCharDetail::clampSizeClass (sizeClass))];
     const auto n = response.getNumSamples();
-    std::vector<float> original (static_cast<size_t> (n));
-    std::vector<double> sums (static_cast<size_t> (n));
+    std::vector<float> padded (static_cast<size_t> (taps - 1 + n), 0.0f);
+    std::vector<double> kernel (static_cast<size_t> (taps));
 
     for (int ch = 0; ch < 2; ++ch)
     {
         const auto& table = kernels[static_cast<size_t> (ch)];
-        std::vector<float> kernel (static_cast<size_t> (taps));
         for (int k = 0; k < taps; ++k)
         {
             const auto source = juce::jmin (EarlySoftKernels::length - 1, static_cast<int> (std::floor (k * 48000.0 / responseSampleRate)));
-            kernel[static_cast<size_t> (k)] = table[static_cast<size_t> (source)];
+            kernel[static_cast<size_t> (k)] = static_cast<double> (table[static_cast<size_t> (source)]);
         }
 
-        // Tap by tap over the whole response: each output still sums its terms in tap order,
-        // while the loop over the samples runs several at once.
         auto* samples = response.getWritePointer (ch);
-        std::copy (samples, samples + n, original.begin());
-        std::fill (sums.begin(), sums.end(), 0.0);
-        for (int k = 0; k < juce::jmin (taps, n); ++k)
-        {
-            const auto tap = static_cast<double> (kernel[static_cast<size_t> (k)]);
-            for (int i = k; i < n; ++i)
-                sums[static_cast<size_t> (i)] += tap * original[static_cast<size_t> (i - k)];
-        }
-        for (int i = 0; i < n; ++i)
-            samples[i] = static_cast<float> (sums[static_cast<size_t> (i)]);
+        std::copy (samples, samples + n, padded.begin() + (taps - 1));
+        const auto* x = padded.data() + (taps - 1);
+        if (WideBuild::enabled())
+            softenWide (x, kernel.data(), taps, samples, n);
+        else
+            softenBaseline (x, kernel.data(), taps, samples, n);
     }
 }
 

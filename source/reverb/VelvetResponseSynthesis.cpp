@@ -2,6 +2,7 @@
 // decaying at its own rate, faded in after the early delay and joined with the early part
 // of the size class's room response.
 
+#include "dsp/WideBuild.h"
 #include "reverb/ReverbCharDetail.h"
 #include "reverb/VelvetCharacter.h"
 
@@ -9,6 +10,8 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <type_traits>
 
 namespace
@@ -120,7 +123,7 @@ struct QuadFirstOrder
 {
     Quad b0, b1, a1, z {};
 
-    void process (Quad& x) noexcept
+    [[gnu::always_inline]] void process (Quad& x) noexcept
     {
         const auto y = b0 * x + z;
         z = b1 * x - a1 * y;
@@ -132,7 +135,7 @@ struct QuadSecondOrder
 {
     Quad b0, b1, b2, a1, a2, z1 {}, z2 {};
 
-    void process (Quad& x) noexcept
+    [[gnu::always_inline]] void process (Quad& x) noexcept
     {
         const auto y = b0 * x + z1;
         z1 = b1 * x - a1 * y + z2;
@@ -163,7 +166,7 @@ struct QuadBand
     }
 
     // In place: x becomes the band's output.
-    void process (Quad& x) noexcept
+    [[gnu::always_inline]] void process (Quad& x) noexcept
     {
         highPass1.process (x);
         highPass2.process (x);
@@ -172,20 +175,73 @@ struct QuadBand
     }
 };
 
-// bandpassZeroPhase for up to four bands of the same signal at once: lane k of out[n] is
-// sample n of band k.
-void bandpassZeroPhaseQuad (const std::vector<double>& x, const std::array<ButterworthBand, quadLanes>& bands, std::vector<Quad>& out)
+// Quads on a 32-byte boundary: the AVX2 build's loads and stores expect it (GCC aligns the type
+// to 16 bytes only where AVX is off, so std::vector does too).
+class QuadArray
 {
-    QuadBand forwards (bands);
-    for (size_t n = 0; n < x.size(); ++n)
+public:
+    explicit QuadArray (size_t count) : quads (static_cast<Quad*> (std::aligned_alloc (sizeof (Quad), std::max<size_t> (1, count) * sizeof (Quad))))
     {
-        out[n] = Quad { x[n], x[n], x[n], x[n] };
-        forwards.process (out[n]);
+        if (quads == nullptr)
+            throw std::bad_alloc();
+    }
+    ~QuadArray() { std::free (quads); }
+    QuadArray (const QuadArray&) = delete;
+    QuadArray& operator= (const QuadArray&) = delete;
+
+    Quad* data() noexcept { return quads; }
+
+private:
+    Quad* quads;
+};
+
+// One band of one channel's noise: a lane of the synthesis.
+struct BandLane
+{
+    const std::vector<double>* noise = nullptr;
+    std::vector<double>* tail = nullptr; // null: an idle lane
+    ButterworthBand band { 1000.0, 2000.0 };
+    double perSample = 1.0; // the band's decay per sample
+};
+
+// Four lanes at once: each lane's noise through its band forwards and then backwards
+// (bandpassZeroPhase), then faded by its decay and added into its channel's tail, lane after
+// lane, so every tail sums its bands in band order as one band at a time would.
+// `filtered` is scratch of the noise's length.
+[[gnu::always_inline]] inline void synthesiseLanesBody (const std::array<BandLane, quadLanes>& lanes, Quad* filtered, size_t count) noexcept
+{
+    QuadBand forwards ({ lanes[0].band, lanes[1].band, lanes[2].band, lanes[3].band });
+    for (size_t n = 0; n < count; ++n)
+    {
+        auto x = Quad { (*lanes[0].noise)[n], (*lanes[1].noise)[n], (*lanes[2].noise)[n], (*lanes[3].noise)[n] };
+        forwards.process (x);
+        filtered[n] = x;
     }
 
-    QuadBand backwards (bands);
-    for (size_t n = x.size(); n-- > 0;)
-        backwards.process (out[n]);
+    QuadBand backwards ({ lanes[0].band, lanes[1].band, lanes[2].band, lanes[3].band });
+    for (size_t n = count; n-- > 0;)
+        backwards.process (filtered[n]);
+
+    auto envelope = Quad { 1.0, 1.0, 1.0, 1.0 };
+    const auto perSample = Quad { lanes[0].perSample, lanes[1].perSample, lanes[2].perSample, lanes[3].perSample };
+    for (size_t n = 0; n < count; ++n)
+    {
+        const auto faded = filtered[n] * envelope;
+        for (size_t k = 0; k < quadLanes; ++k)
+            if (lanes[k].tail != nullptr)
+                (*lanes[k].tail)[n] += faded[k];
+        envelope *= perSample;
+    }
+}
+
+void synthesiseLanesBaseline (const std::array<BandLane, quadLanes>& lanes, Quad* filtered, size_t count) noexcept
+{
+    synthesiseLanesBody (lanes, filtered, count);
+}
+
+NADREL_WIDE_TARGET void synthesiseLanesWide (const std::array<BandLane, quadLanes>& lanes, Quad* filtered, size_t count) noexcept
+{
+    synthesiseLanesBody (lanes, filtered, count);
 }
 } // namespace
 
@@ -235,47 +291,42 @@ juce::AudioBuffer<float> VelvetCharacter::synthesise (const VelvetRequest& reque
     const auto dampingHz = static_cast<double> (request.dampingHz) * static_cast<double> (row.dampingScale);
 
     juce::AudioBuffer<float> response (2, length);
-    response.clear();
 
     const auto seed = static_cast<std::uint64_t> (1000 + 10 * sizeClass);
+    const std::array<std::vector<double>, 2> noise { velvetNoise (count, seed), velvetNoise (count, seed | 1u) };
+    std::array<std::vector<double>, 2> tails { std::vector<double> (count, 0.0), std::vector<double> (count, 0.0) };
+
+    // Every band of both channels, four at a time in channel and band order.
+    std::vector<BandLane> lanes;
+    for (size_t channel = 0; channel < 2; ++channel)
+        for (size_t band = 0; band < bands.size(); ++band)
+        {
+            const auto centre = bands[band];
+            const auto ratio = centre / dampingHz;
+            const auto relativeDecay = band < longLowBands ? lowBandDecay : std::max (minimumDecay, 1.0 / (1.8 * ratio * ratio + 1.0));
+            lanes.push_back ({ &noise[channel], &tails[channel],
+                               ButterworthBand (centre / std::sqrt (2.0), std::min (centre * std::sqrt (2.0), highestBandEdgeHz)),
+                               std::exp (-std::log (1000.0) / (relativeDecay * decaySeconds * rate)) });
+        }
+
+    QuadArray filtered (count);
+    for (size_t first = 0; first < lanes.size(); first += quadLanes)
+    {
+        if (stopWhenThreadShouldExit && threadShouldExit())
+            return {};
+
+        std::array<BandLane, quadLanes> four;
+        for (size_t k = 0; k < quadLanes; ++k)
+            four[k] = first + k < lanes.size() ? lanes[first + k] : BandLane { &noise[0], nullptr };
+        if (WideBuild::enabled())
+            synthesiseLanesWide (four, filtered.data(), count);
+        else
+            synthesiseLanesBaseline (four, filtered.data(), count);
+    }
 
     for (int channel = 0; channel < 2; ++channel)
     {
-        const auto noise = velvetNoise (count, channel == 0 ? seed : (seed | 1u));
-        std::vector<double> tail (count, 0.0);
-
-        // Four bands at a time; each band still adds into the tail in band order.
-        std::vector<Quad> filtered (count);
-        for (size_t first = 0; first < bands.size(); first += quadLanes)
-        {
-            if (stopWhenThreadShouldExit && threadShouldExit())
-                return {};
-
-            const auto edges = [&] (size_t band) {
-                const auto centre = bands[std::min (band, bands.size() - 1)];
-                return ButterworthBand (centre / std::sqrt (2.0), std::min (centre * std::sqrt (2.0), highestBandEdgeHz));
-            };
-            bandpassZeroPhaseQuad (noise, { edges (first), edges (first + 1), edges (first + 2), edges (first + 3) }, filtered);
-
-            for (size_t band = first; band < std::min (first + quadLanes, bands.size()); ++band)
-            {
-                const auto centre = bands[band];
-                const auto lane = band - first;
-                const auto ratio = centre / dampingHz;
-                const auto relativeDecay = band < longLowBands ? lowBandDecay
-                                                               : std::max (minimumDecay, 1.0 / (1.8 * ratio * ratio + 1.0));
-                const auto perSample = std::exp (-std::log (1000.0) / (relativeDecay * decaySeconds * rate));
-
-                auto envelope = 1.0;
-
-                for (size_t n = 0; n < count; ++n)
-                {
-                    tail[n] += filtered[n][lane] * envelope;
-                    envelope *= perSample;
-                }
-            }
-        }
-
+        const auto& tail = tails[static_cast<size_t> (channel)];
         auto* out = response.getWritePointer (channel);
 
         for (size_t n = 0; n < count; ++n)

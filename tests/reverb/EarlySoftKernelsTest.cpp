@@ -1,3 +1,4 @@
+#include "dsp/WideBuild.h"
 #include "reverb/EarlySoftKernels.h"
 #include "reverb/HaloEarlyResponse.h"
 #include "reverb/ReverbMeasure.h"
@@ -5,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 
 namespace
 {
@@ -113,4 +115,37 @@ TEST (HaloEarlyResponse, WidensSoftensAndKeepsEnergy)
     auto untouched = mono;
     HaloEarlyResponse::shape (untouched, ReverbMeasure::rate, 0);
     EXPECT_EQ (untouched.getSample (0, 3), 1.0f);
+}
+
+// The shaping is pinned to the bit, in the AVX2 build and in the one any x86-64 runs (the
+// hashes were taken from the tap-by-tap softening). Shaped responses are kept per process and
+// input, so each build shapes inputs of its own: the room, and the room turned upside down.
+TEST (HaloEarlyResponse, ShapingGivesTheRecordedBitsInEveryBuild)
+{
+    struct Case
+    {
+        int sizeClass;
+        double rate;
+        std::uint64_t asIs, upsideDown;
+    };
+    const Case cases[] = {
+        { 0, 48000.0, 0x58b8acc75b9fc518ull, 0xf8edadf8eaa62a18ull },
+        { 1, 48000.0, 0x58972e84a2101164ull, 0xe1a1cd96a05c5f64ull },
+        { 2, 48000.0, 0x78adbf41c217c1bdull, 0x2af482f0df9afdbdull },
+        { 2, 44100.0, 0x36ad69667d9f2040ull, 0x8e75d6a9e1503840ull },
+    };
+
+    for (const bool wide : { true, false })
+    {
+        WideBuild::setEnabled (wide);
+        for (const auto& c : cases)
+        {
+            auto room = ReverbMeasure::syntheticRoomResponse (c.sizeClass);
+            if (! wide)
+                room.applyGain (-1.0f);
+            HaloEarlyResponse::shape (room, c.rate, c.sizeClass);
+            EXPECT_EQ (ReverbMeasure::bitsHash (room), wide ? c.asIs : c.upsideDown) << c.sizeClass << " at " << c.rate << (wide ? " wide" : " baseline");
+        }
+    }
+    WideBuild::setEnabled (true);
 }

@@ -132,4 +132,19 @@ bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float
 {
     return sameSamples (a, b);
 }
+
+std::uint64_t bitsHash (const juce::AudioBuffer<float>& b)
+{
+    std::uint64_t h = 1469598103934665603ull;
+    for (int ch = 0; ch < b.getNumChannels(); ++ch)
+        for (int n = 0; n < b.getNumSamples(); ++n)
+        {
+            const auto x = b.getSample (ch, n);
+            std::uint32_t bits = 0;
+            std::memcpy (&bits, &x, sizeof (bits));
+            for (int k = 0; k < 4; ++k)
+                h = (h ^ ((bits >> (8 * k)) & 0xffu)) * 1099511628211ull;
+        }
+    return h;
+}
 } // namespace ReverbMeasure

@@ -38,6 +38,9 @@ double rms (const juce::AudioBuffer<float>& buffer, int start = 0, int end = -1)
 // Same shape and the same bits in every sample.
 bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b);
 
+// FNV-1a of every sample's bits, channel after channel: pins a response to the bit.
+std::uint64_t bitsHash (const juce::AudioBuffer<float>& b);
+
 // A prepared engine (48 kHz, 512-sample blocks) with synthetic responses for the listed
 // size classes.
 template <typename Engine>

@@ -313,7 +313,8 @@ TEST (VelvetResponse, LowOctavesDecayTenPercentSlower)
 }
 
 // The synthesis is pinned to the bit: a faster form of it must give exactly these responses
-// (FNV-1a of their samples' bits), in the AVX2 build and in the one any x86-64 runs.
+// in the AVX2 build and in the one any x86-64 runs (the hashes were taken from the band-by-band
+// synthesis; they rest on the C library's exp, log and tan as the renders do).
 TEST (VelvetResponse, SynthesisGivesTheRecordedBitsInEveryBuild)
 {
     struct Case
@@ -328,20 +329,6 @@ TEST (VelvetResponse, SynthesisGivesTheRecordedBitsInEveryBuild)
         { 2, 1.0f, 6500.0f, 0xd972dead141f8ffaull },
         { 2, 0.3f, 15000.0f, 0xbdc749d7a346c71aull },
     };
-    const auto hashOf = [] (const juce::AudioBuffer<float>& b) {
-        std::uint64_t h = 1469598103934665603ull;
-        for (int ch = 0; ch < b.getNumChannels(); ++ch)
-            for (int n = 0; n < b.getNumSamples(); ++n)
-            {
-                std::uint32_t bits;
-                const auto x = b.getSample (ch, n);
-                std::memcpy (&bits, &x, sizeof (bits));
-                for (int k = 0; k < 4; ++k)
-                    h = (h ^ ((bits >> (8 * k)) & 0xffu)) * 1099511628211ull;
-            }
-        return h;
-    };
-
     VelvetCharacter velvet;
     for (int sizeClass = 0; sizeClass < 3; ++sizeClass)
         velvet.setRoomResponse (sizeClass, ReverbMeasure::syntheticRoomResponse (sizeClass), rate);
@@ -351,7 +338,7 @@ TEST (VelvetResponse, SynthesisGivesTheRecordedBitsInEveryBuild)
         WideBuild::setEnabled (wide);
         for (const auto& c : cases)
         {
-            const auto h = hashOf (velvet.build (c.sizeClass, c.size, c.dampingHz));
+            const auto h = ReverbMeasure::bitsHash (velvet.build (c.sizeClass, c.size, c.dampingHz));
             EXPECT_EQ (h, c.hash) << c.sizeClass << " " << c.size << " " << c.dampingHz << (wide ? " wide" : " baseline");
         }
     }
