@@ -42,12 +42,28 @@ Source sourceOf (const float* const* response, int responseChannels, int length)
 }
 } // namespace
 
-ConvolutionResponse::ConvolutionResponse (const float* const* response, int responseChannels, int responseLength)
+ConvolutionResponse::ConvolutionResponse (const float* const* response, int responseChannels, int responseLength, std::shared_ptr<const void> owner)
 {
     const auto source = sourceOf (response, responseChannels, responseLength);
     samples = source.length;
-    for (int c = 0; c < numChannels; ++c)
-        original[static_cast<size_t> (c)].assign (source.channel (c), source.channel (c) + samples);
+    if (owner == nullptr && source.channels == response)
+    {
+        // Samples nobody keeps for us: a copy of the channels played.
+        auto copy = std::make_shared<std::array<std::vector<float>, numChannels>>();
+        for (int c = 0; c < numChannels; ++c)
+        {
+            auto& channel = (*copy)[static_cast<size_t> (c)];
+            channel.assign (source.channel (c), source.channel (c) + samples);
+            original[static_cast<size_t> (c)] = channel.data();
+        }
+        samplesOwner = std::move (copy);
+    }
+    else
+    {
+        for (int c = 0; c < numChannels; ++c)
+            original[static_cast<size_t> (c)] = source.channel (c);
+        samplesOwner = std::move (owner);
+    }
 
     headTaps = std::min (directTaps, samples);
     for (int c = 0; c < numChannels; ++c)
@@ -102,12 +118,16 @@ bool ConvolutionResponse::holds (const float* const* response, int responseChann
     if (source.length != samples)
         return false;
     for (int c = 0; c < numChannels; ++c)
-        if (std::memcmp (source.channel (c), original[static_cast<size_t> (c)].data(), static_cast<size_t> (samples) * sizeof (float)) != 0)
+    {
+        const auto* kept = original[static_cast<size_t> (c)];
+        if (source.channel (c) != kept && std::memcmp (source.channel (c), kept, static_cast<size_t> (samples) * sizeof (float)) != 0)
             return false;
+    }
     return true;
 }
 
-std::shared_ptr<const ConvolutionResponse> ConvolutionResponse::of (const float* const* response, int responseChannels, int length)
+std::shared_ptr<const ConvolutionResponse> ConvolutionResponse::of (const float* const* response, int responseChannels, int length,
+                                                                    std::shared_ptr<const void> owner)
 {
     // Only responses some convolution still plays are kept; kept until the process ends (never
     // destroyed: hosts unload plug-ins in any order).
@@ -130,7 +150,7 @@ std::shared_ptr<const ConvolutionResponse> ConvolutionResponse::of (const float*
 
     // Made outside the lock, so that builds on several threads do not wait for each other; one
     // made meanwhile by another thread wins.
-    auto fresh = std::make_shared<const ConvolutionResponse> (response, responseChannels, length);
+    auto fresh = std::make_shared<const ConvolutionResponse> (response, responseChannels, length, std::move (owner));
     const std::lock_guard<std::mutex> guard (lock);
     if (auto kept = find())
         return kept;

@@ -23,8 +23,11 @@ public:
     // The response for these samples: the one made earlier in this process while some
     // convolution still plays it, else a new one. Channel c plays response channel
     // min (c, responseChannels − 1); an empty response plays as a unit impulse (as the
-    // framework's convolution does). Outside the audio thread; any thread.
-    static std::shared_ptr<const ConvolutionResponse> of (const float* const* response, int responseChannels, int length);
+    // framework's convolution does). `owner` keeps the samples alive and unchanged for as long
+    // as it lives, and the response keeps it to recognise them; without one they are copied.
+    // Outside the audio thread; any thread.
+    static std::shared_ptr<const ConvolutionResponse> of (const float* const* response, int responseChannels, int length,
+                                                          std::shared_ptr<const void> owner = nullptr);
 
     // Partition size, where its part of the response starts, how many partitions, and whether
     // the convolution spreads its work over the following block.
@@ -54,7 +57,7 @@ public:
     const std::vector<Part>& parts() const noexcept { return cut; }
     int largestPartition() const noexcept { return largest; }
 
-    ConvolutionResponse (const float* const* response, int responseChannels, int length);
+    ConvolutionResponse (const float* const* response, int responseChannels, int length, std::shared_ptr<const void> owner);
 
 private:
     bool holds (const float* const* response, int responseChannels, int length) const noexcept;
@@ -64,5 +67,7 @@ private:
     int largest = tick;
     std::array<AlignedFloats, numChannels> heads; // direct taps, per channel
     std::vector<Part> cut;
-    std::array<std::vector<float>, numChannels> original; // the samples it was made from, to find it again
+    // The samples it was made from, to find it again, and what keeps them.
+    std::shared_ptr<const void> samplesOwner;
+    std::array<const float*, numChannels> original {};
 };

@@ -44,8 +44,8 @@ NadrelProcessor::NadrelProcessor()
 
     bypassParameter = dynamic_cast<juce::AudioParameterBool*> (parameters.getParameter (ParamId::bypass));
 
-    // The engines keep their own copies of the room responses for the processor's lifetime.
-    const auto rooms = RoomResponses::decodeEmbedded();
+    // Every instance plays the same room responses: decoded once per process and shared.
+    const auto& rooms = RoomResponses::sharedEmbedded();
     for (int sizeClass = 0; sizeClass < static_cast<int> (rooms.size()); ++sizeClass)
     {
         const auto& room = rooms[static_cast<size_t> (sizeClass)];

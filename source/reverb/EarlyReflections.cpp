@@ -11,17 +11,15 @@ namespace
 size_t slotIndex (int sizeClass) noexcept { return static_cast<size_t> (ReverbCharDetail::clampSizeClass (sizeClass)); }
 } // namespace
 
-void EarlyReflections::setResponse (int sizeClass, const juce::AudioBuffer<float>& newResponse, double responseSampleRate)
+void EarlyReflections::setResponse (int sizeClass, SharedBuffer newResponse, double responseSampleRate)
 {
     auto& slot = slots[slotIndex (sizeClass)];
-    slot.response.makeCopyOf (newResponse);
+    slot.loaded = newResponse != nullptr && newResponse->getNumSamples() > 0 && newResponse->getNumChannels() > 0;
+    slot.response = std::move (newResponse);
     slot.sampleRate = responseSampleRate;
-    slot.loaded = newResponse.getNumSamples() > 0 && newResponse.getNumChannels() > 0;
 }
 
 bool EarlyReflections::hasResponse (int sizeClass) const noexcept { return slots[slotIndex (sizeClass)].loaded; }
-
-const juce::AudioBuffer<float>& EarlyReflections::response (int sizeClass) const noexcept { return slots[slotIndex (sizeClass)].response; }
 
 void EarlyReflections::prepare (double sampleRate, int blockSize)
 {
@@ -36,7 +34,7 @@ void EarlyReflections::prepare (double sampleRate, int blockSize)
             convolutions[i] = convolutionAtRate (slots[i].response, slots[i].sampleRate, sampleRate);
 
         // The convolution may still be sounding this long after its last non-zero input.
-        const auto length = static_cast<double> (slots[i].response.getNumSamples()) * sampleRate / slots[i].sampleRate;
+        const auto length = slots[i].loaded ? static_cast<double> (slots[i].response->getNumSamples()) * sampleRate / slots[i].sampleRate : 0.0;
         ringOutSamples[i] = static_cast<int> (std::ceil (length)) + 2 * block + 2 * PartitionedConvolution::tick;
     }
     preparedRate = sampleRate;

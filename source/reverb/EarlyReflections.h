@@ -2,6 +2,7 @@
 
 #include "dsp/OnePole.h"
 #include "dsp/PartitionedConvolution.h"
+#include "dsp/SharedBuffer.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -17,10 +18,13 @@
 class EarlyReflections
 {
 public:
-    // Construction time only (keeps a copy; loaded at the next prepare).
-    void setResponse (int sizeClass, const juce::AudioBuffer<float>& response, double responseSampleRate);
+    // Construction time only (loaded at the next prepare). The samples are shared, not copied.
+    void setResponse (int sizeClass, SharedBuffer response, double responseSampleRate);
+    void setResponse (int sizeClass, const juce::AudioBuffer<float>& response, double responseSampleRate)
+    {
+        setResponse (sizeClass, shareCopyOf (response), responseSampleRate);
+    }
     bool hasResponse (int sizeClass) const noexcept;
-    const juce::AudioBuffer<float>& response (int sizeClass) const noexcept;
 
     void prepare (double sampleRate, int blockSize);
     void reset() noexcept;
@@ -49,7 +53,7 @@ public:
 private:
     struct Slot
     {
-        juce::AudioBuffer<float> response;
+        SharedBuffer response;
         double sampleRate = 48000.0;
         bool loaded = false;
     };

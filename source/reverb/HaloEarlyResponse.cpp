@@ -138,15 +138,15 @@ double energy (const juce::AudioBuffer<float>& buffer)
     return sum;
 }
 
-void shape (juce::AudioBuffer<float>& response, double responseSampleRate, int sizeClass)
+SharedBuffer shaped (const SharedBuffer& response, double responseSampleRate, int sizeClass)
 {
-    if (response.getNumChannels() < 2 || response.getNumSamples() < 1 || responseSampleRate <= 0.0)
-        return;
+    if (response == nullptr || response->getNumChannels() < 2 || response->getNumSamples() < 1 || responseSampleRate <= 0.0)
+        return response;
 
     // Every instance shapes the same three room responses: each is shaped once per process.
-    static SharedResults shaped (6);
-    response = shaped.get (SharedResults::keyOf (responseSampleRate, sizeClass), response, [&] {
-        auto result = response;
+    static SharedResults made (6);
+    return made.get (SharedResults::keyOf (responseSampleRate, sizeClass), response, [&] {
+        auto result = *response;
         widen (result);
         const auto reshapedEnergy = energy (result);
         soften (result, responseSampleRate, sizeClass);
@@ -154,5 +154,11 @@ void shape (juce::AudioBuffer<float>& response, double responseSampleRate, int s
         scaleToEnergy (result, reshapedEnergy);
         return result;
     });
+}
+
+void shape (juce::AudioBuffer<float>& response, double responseSampleRate, int sizeClass)
+{
+    const auto original = std::make_shared<const juce::AudioBuffer<float>> (std::move (response));
+    response = *shaped (original, responseSampleRate, sizeClass);
 }
 } // namespace HaloEarlyResponse

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/SharedBuffer.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 // The Halo engine's own take on a room response: wider (side raised against mid), blurred
@@ -7,8 +9,11 @@
 // early level stays that of the room. Runs once per response, outside the audio thread.
 namespace HaloEarlyResponse
 {
-// Reshapes a stereo response in place; responses with fewer than two channels or no
-// samples are left as they are.
+// The reshaped stereo response, made once per process for each response, rate and size class
+// and shared; responses with fewer than two channels or no samples are left as they are.
+SharedBuffer shaped (const SharedBuffer& response, double responseSampleRate, int sizeClass);
+
+// The same in place.
 void shape (juce::AudioBuffer<float>& response, double responseSampleRate, int sizeClass);
 
 // Sum of squares over all channels, in double precision.

@@ -78,11 +78,9 @@ void NadrelReverb::updateGeometry (float lengthFactor) noexcept
     positions (PlateTank::rightTaps, geometry.rightTaps);
 }
 
-void NadrelReverb::setRoomResponse (int sizeClass, const juce::AudioBuffer<float>& response, double responseSampleRate)
+void NadrelReverb::setRoomResponse (int sizeClass, SharedBuffer response, double responseSampleRate)
 {
-    juce::AudioBuffer<float> copy (response);
-    HaloEarlyResponse::shape (copy, responseSampleRate, sizeClass);
-    core.early.setResponse (sizeClass, copy, responseSampleRate);
+    core.early.setResponse (sizeClass, HaloEarlyResponse::shaped (response, responseSampleRate, sizeClass), responseSampleRate);
 }
 
 void NadrelReverb::prepare (double sampleRate, int blockSize)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/SharedBuffer.h"
 #include "dsp/OnePole.h"
 #include "dsp/QuadraturePhasor.h"
 #include "dsp/RingBuffer.h"
@@ -39,7 +40,11 @@ public:
     static constexpr float referenceSize = 0.45f; // the size at which the tank runs at its scale
 
     // Construction time: keeps a reshaped copy (see HaloEarlyResponse).
-    void setRoomResponse (int sizeClass, const juce::AudioBuffer<float>& response, double responseSampleRate);
+    void setRoomResponse (int sizeClass, SharedBuffer response, double responseSampleRate);
+    void setRoomResponse (int sizeClass, const juce::AudioBuffer<float>& response, double responseSampleRate)
+    {
+        setRoomResponse (sizeClass, shareCopyOf (response), responseSampleRate);
+    }
 
     void prepare (double sampleRate, int blockSize);
 

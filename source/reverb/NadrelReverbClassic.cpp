@@ -52,9 +52,9 @@ bool NadrelReverbClassic::Lines::holdsOnlyTiny() const noexcept
     return std::all_of (samples.data(), samples.data() + samples.size(), [] (float x) { return isTiny (x); });
 }
 
-void NadrelReverbClassic::setRoomResponse (int sizeClass, const juce::AudioBuffer<float>& response, double responseSampleRate)
+void NadrelReverbClassic::setRoomResponse (int sizeClass, SharedBuffer response, double responseSampleRate)
 {
-    core.early.setResponse (sizeClass, response, responseSampleRate);
+    core.early.setResponse (sizeClass, std::move (response), responseSampleRate);
 }
 
 void NadrelReverbClassic::prepare (double sampleRate, int blockSize)

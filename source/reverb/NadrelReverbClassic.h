@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/SharedBuffer.h"
 #include "dsp/AlignedFloats.h"
 #include "dsp/Lanes.h"
 #include "dsp/OnePole.h"
@@ -39,7 +40,11 @@ public:
     static constexpr float rightAllpassStretch = 1.083f;
 
     // Construction time: the response is used as it is.
-    void setRoomResponse (int sizeClass, const juce::AudioBuffer<float>& response, double responseSampleRate);
+    void setRoomResponse (int sizeClass, SharedBuffer response, double responseSampleRate);
+    void setRoomResponse (int sizeClass, const juce::AudioBuffer<float>& response, double responseSampleRate)
+    {
+        setRoomResponse (sizeClass, shareCopyOf (response), responseSampleRate);
+    }
 
     void prepare (double sampleRate, int blockSize);
 

@@ -25,11 +25,13 @@ juce::AudioBuffer<float> responseAtRate (const juce::AudioBuffer<float>& respons
     return resampled;
 }
 
-std::unique_ptr<PartitionedConvolution> convolutionAtRate (const juce::AudioBuffer<float>& response, double responseRate, double sampleRate)
+std::unique_ptr<PartitionedConvolution> convolutionAtRate (const SharedBuffer& response, double responseRate, double sampleRate)
 {
-    if (responseRate == sampleRate || response.getNumChannels() == 0 || response.getNumSamples() == 0)
-        return std::make_unique<PartitionedConvolution> (response.getArrayOfReadPointers(), std::min (2, response.getNumChannels()),
-                                                         response.getNumSamples());
-    const auto atRate = responseAtRate (response, responseRate, sampleRate);
-    return std::make_unique<PartitionedConvolution> (atRate.getArrayOfReadPointers(), atRate.getNumChannels(), atRate.getNumSamples());
+    auto atRate = response;
+    if (response != nullptr && responseRate != sampleRate && response->getNumChannels() > 0 && response->getNumSamples() > 0)
+        atRate = std::make_shared<const juce::AudioBuffer<float>> (responseAtRate (*response, responseRate, sampleRate));
+    if (atRate == nullptr)
+        return std::make_unique<PartitionedConvolution> (nullptr, 0, 0);
+    return std::make_unique<PartitionedConvolution> (
+        ConvolutionResponse::of (atRate->getArrayOfReadPointers(), std::min (2, atRate->getNumChannels()), atRate->getNumSamples(), atRate));
 }

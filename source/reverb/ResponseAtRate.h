@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/PartitionedConvolution.h"
+#include "dsp/SharedBuffer.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -11,6 +12,6 @@
 // by the ratio of the rates (a response at the processing rate is copied as it is).
 juce::AudioBuffer<float> responseAtRate (const juce::AudioBuffer<float>& response, double responseRate, double sampleRate);
 
-// A convolution playing responseAtRate's result (at the processing rate, straight from the
-// response, without the copy).
-std::unique_ptr<PartitionedConvolution> convolutionAtRate (const juce::AudioBuffer<float>& response, double responseRate, double sampleRate);
+// A convolution playing responseAtRate's result (at the processing rate, the response itself),
+// sharing its transformed response with every other convolution of the same samples.
+std::unique_ptr<PartitionedConvolution> convolutionAtRate (const SharedBuffer& response, double responseRate, double sampleRate);

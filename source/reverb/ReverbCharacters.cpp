@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-void ReverbCharacters::setRoomResponse (int sizeClass, const juce::AudioBuffer<float>& response, double responseSampleRate)
+void ReverbCharacters::setRoomResponse (int sizeClass, const SharedBuffer& response, double responseSampleRate)
 {
     classicReverb.setRoomResponse (sizeClass, response, responseSampleRate);
     haloReverb.setRoomResponse (sizeClass, response, responseSampleRate);

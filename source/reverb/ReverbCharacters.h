@@ -42,8 +42,12 @@ public:
 
     static constexpr double fadeSeconds = 0.02;
 
-    // Processor construction: the engines keep their own copies of the room response.
-    void setRoomResponse (int sizeClass, const juce::AudioBuffer<float>& response, double responseSampleRate);
+    // Processor construction: the engines share the room response (and what they make of it).
+    void setRoomResponse (int sizeClass, const SharedBuffer& response, double responseSampleRate);
+    void setRoomResponse (int sizeClass, const juce::AudioBuffer<float>& response, double responseSampleRate)
+    {
+        setRoomResponse (sizeClass, shareCopyOf (response), responseSampleRate);
+    }
 
     // Call handOff once with the current parameters before the first prepare.
     void prepare (double sampleRate, int blockSize);

@@ -65,4 +65,18 @@ std::array<Bytes, 3> embeddedFiles()
 }
 
 PerSizeClass decodeEmbedded() { return decode (embeddedFiles()); }
+
+const std::array<SharedRoom, 3>& sharedEmbedded()
+{
+    // Never destroyed: hosts unload plug-ins in any order.
+    static const auto* rooms = [] {
+        auto* shared = new std::array<SharedRoom, 3>();
+        auto decoded = decodeEmbedded();
+        for (size_t i = 0; i < decoded.size(); ++i)
+            (*shared)[i] = { std::make_shared<const juce::AudioBuffer<float>> (std::move (decoded[i].buffer)), decoded[i].sampleRate,
+                             decoded[i].loaded };
+        return shared;
+    }();
+    return *rooms;
+}
 } // namespace RoomResponses

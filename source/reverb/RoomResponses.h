@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/SharedBuffer.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
@@ -35,4 +37,13 @@ PerSizeClass decode (const std::array<Bytes, 3>& files);
 std::array<Bytes, 3> embeddedFiles();
 
 PerSizeClass decodeEmbedded();
+
+// The embedded responses decoded once per process (on first use), shared by every instance.
+struct SharedRoom
+{
+    SharedBuffer buffer;
+    double sampleRate = 0.0;
+    bool loaded = false;
+};
+const std::array<SharedRoom, 3>& sharedEmbedded();
 } // namespace RoomResponses

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "dsp/SameSamples.h"
-
-#include <juce_audio_basics/juce_audio_basics.h>
+#include "dsp/SharedBuffer.h"
 
 #include <functional>
 #include <list>
@@ -12,7 +10,8 @@
 // Responses that take milliseconds to make and come out the same from the same inputs: every
 // instance of the plug-in makes the same ones at start-up. The last few made in this process
 // are kept, keyed by a description of their inputs (any bytes) and an input buffer, so that a
-// session loading thirty instances makes each once. Used outside the audio thread only.
+// session loading thirty instances makes each once, and all of them share it. Used outside
+// the audio thread only.
 class SharedResults
 {
 public:
@@ -27,9 +26,8 @@ public:
         return key;
     }
 
-    // The result for these inputs: a copy of the one kept, or make() (outside the lock), kept.
-    juce::AudioBuffer<float> get (const std::string& keyText, const juce::AudioBuffer<float>& input,
-                                  const std::function<juce::AudioBuffer<float>()>& make)
+    // The result for these inputs: the one kept, or make() (outside the lock), kept.
+    SharedBuffer get (const std::string& keyText, const SharedBuffer& input, const std::function<juce::AudioBuffer<float>()>& make)
     {
         {
             const std::lock_guard<std::mutex> lock (mutex);
@@ -37,7 +35,7 @@ public:
                 if (entry.key == keyText && sameSamples (entry.input, input))
                     return entry.result;
         }
-        auto result = make();
+        auto result = std::make_shared<const juce::AudioBuffer<float>> (make());
         const std::lock_guard<std::mutex> lock (mutex);
         entries.push_front ({ keyText, input, result });
         if (entries.size() > kept)
@@ -49,7 +47,7 @@ private:
     struct Entry
     {
         std::string key;
-        juce::AudioBuffer<float> input, result;
+        SharedBuffer input, result;
     };
     size_t kept;
     std::mutex mutex;

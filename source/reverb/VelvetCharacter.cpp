@@ -23,14 +23,14 @@ VelvetCharacter::~VelvetCharacter()
     stop();
 }
 
-void VelvetCharacter::setRoomResponse (int sizeClass, const juce::AudioBuffer<float>& room, double roomRate)
+void VelvetCharacter::setRoomResponse (int sizeClass, SharedBuffer room, double roomRate)
 {
-    // The builder reads the copies; they are only ever written before it runs.
+    // The builder reads them; they are only ever set before it runs.
     jassert (! isThreadRunning());
 
-    auto& copy = rooms[static_cast<size_t> (ReverbCharDetail::clampSizeClass (sizeClass))];
-    copy.buffer.makeCopyOf (room);
-    copy.usable = room.getNumSamples() >= 1 && room.getNumChannels() >= 2 && std::abs (roomRate - responseRate) <= 1.0;
+    auto& kept = rooms[static_cast<size_t> (ReverbCharDetail::clampSizeClass (sizeClass))];
+    kept.usable = room != nullptr && room->getNumSamples() >= 1 && room->getNumChannels() >= 2 && std::abs (roomRate - responseRate) <= 1.0;
+    kept.buffer = std::move (room);
 }
 
 bool VelvetCharacter::stop()
@@ -119,7 +119,7 @@ void VelvetCharacter::reset() noexcept
     }
 }
 
-std::unique_ptr<PartitionedConvolution> VelvetCharacter::convolutionFor (const juce::AudioBuffer<float>& response) const
+std::unique_ptr<PartitionedConvolution> VelvetCharacter::convolutionFor (const SharedBuffer& response) const
 {
     return convolutionAtRate (response, responseRate, sampleRate);
 }
@@ -243,7 +243,7 @@ void VelvetCharacter::run()
                 return;
             }
 
-            auto convolution = convolutionFor (response);
+            auto convolution = convolutionFor (std::make_shared<const juce::AudioBuffer<float>> (std::move (response)));
             building.store (false, std::memory_order_release);
             pending = std::move (convolution);
             pendingClass = polled.sizeClass;

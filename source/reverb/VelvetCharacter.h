@@ -2,6 +2,7 @@
 
 #include "dsp/OnePole.h"
 #include "dsp/PartitionedConvolution.h"
+#include "dsp/SharedBuffer.h"
 #include "reverb/ReverbCharDetail.h"
 #include "reverb/VelvetBuildPolicy.h"
 
@@ -32,9 +33,13 @@ public:
     VelvetCharacter();
     ~VelvetCharacter() override;
 
-    // A copy of the room response whose early part opens every response of this size
-    // class. Used only when it is stereo, at 48 kHz and not empty. Call before prepare.
-    void setRoomResponse (int sizeClass, const juce::AudioBuffer<float>& room, double sampleRate);
+    // The room response whose early part opens every response of this size class (shared,
+    // not copied). Used only when it is stereo, at 48 kHz and not empty. Call before prepare.
+    void setRoomResponse (int sizeClass, SharedBuffer room, double roomRate);
+    void setRoomResponse (int sizeClass, const juce::AudioBuffer<float>& room, double roomRate)
+    {
+        setRoomResponse (sizeClass, shareCopyOf (room), roomRate);
+    }
 
     // Stops the builder, builds and loads the response for the current request
     // synchronously, prepares the convolution and starts the builder again.
@@ -77,13 +82,13 @@ public:
 private:
     struct RoomCopy
     {
-        juce::AudioBuffer<float> buffer;
+        SharedBuffer buffer;
         bool usable = false;
     };
 
     VelvetRequest currentRequest() const noexcept;
     juce::AudioBuffer<float> synthesise (const VelvetRequest&, bool stopWhenThreadShouldExit) const;
-    std::unique_ptr<PartitionedConvolution> convolutionFor (const juce::AudioBuffer<float>& response) const;
+    std::unique_ptr<PartitionedConvolution> convolutionFor (const SharedBuffer& response) const;
     void takeReadyResponse() noexcept;
     void retireFaded() noexcept;
     void freeRetired() noexcept;

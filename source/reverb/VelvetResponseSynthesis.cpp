@@ -341,14 +341,14 @@ juce::AudioBuffer<float> VelvetCharacter::synthesise (const VelvetRequest& reque
     if (room.usable)
     {
         const auto earlyGain = row.earlyReflectionGain * row.makeUpGain;
-        const auto earlyLength = std::min (room.buffer.getNumSamples(), length);
+        const auto earlyLength = std::min (room.buffer->getNumSamples(), length);
 
         for (int channel = 0; channel < 2; ++channel)
         {
             OnePole lowPass;
             lowPass.setCutoff (static_cast<float> (1.5 * dampingHz), static_cast<float> (rate));
 
-            const auto* in = room.buffer.getReadPointer (channel);
+            const auto* in = room.buffer->getReadPointer (channel);
             auto* out = response.getWritePointer (channel);
 
             for (int n = 0; n < earlyLength; ++n)
