@@ -18,6 +18,21 @@ function(nadrel_use_fftw target)
     endif()
     target_compile_definitions(${target} PUBLIC JUCE_DSP_USE_STATIC_FFTW=1)
     target_link_libraries(${target} PRIVATE "${NADREL_FFTW3F_STATIC}")
+
+    # FFTW's choices for the transforms every instance plans at start-up, recorded by a tool
+    # built and run first and compiled in (see source/dsp/FftwWisdom.h).
+    add_executable(nadrel-fftw-wisdom "${PROJECT_SOURCE_DIR}/tools/fftwwisdom/main.cpp")
+    target_include_directories(nadrel-fftw-wisdom PRIVATE "${PROJECT_SOURCE_DIR}/source")
+    target_link_libraries(nadrel-fftw-wisdom PRIVATE "${NADREL_FFTW3F_STATIC}" m)
+    nadrel_own_code_warnings(nadrel-fftw-wisdom)
+    set(wisdom "${CMAKE_BINARY_DIR}/generated/FftwWisdom.cpp")
+    add_custom_command(OUTPUT "${wisdom}"
+        COMMAND "${CMAKE_COMMAND}" -E make_directory "${CMAKE_BINARY_DIR}/generated"
+        COMMAND nadrel-fftw-wisdom "${wisdom}"
+        DEPENDS nadrel-fftw-wisdom
+        COMMENT "Recording FFTW's plans for the convolutions"
+        VERBATIM)
+    target_sources(${target} PRIVATE "${wisdom}")
     get_filename_component(archive "${NADREL_FFTW3F_STATIC}" NAME)
     target_link_options(${target} INTERFACE "LINKER:--exclude-libs,${archive}")
 

@@ -14,10 +14,10 @@ std::mutex& fftwPlannerLock() noexcept
 }
 
 #if JUCE_DSP_USE_STATIC_FFTW
-    #include <fftw3.h>
+    #include "dsp/FftwPlanning.h"
+    #include "dsp/FftwWisdom.h"
 
-// Plans for aligned out-of-place arrays without FFTW's buffered solvers: they run without
-// allocating. Estimated, not measured: measuring would take a second per size at start-up.
+// Plans as FftwPlanning says (tools/fftwwisdom records FFTW's choices for them the same way).
 struct RealFft::Plans
 {
     fftwf_plan forward = nullptr;
@@ -26,11 +26,11 @@ struct RealFft::Plans
     explicit Plans (int size)
     {
         const auto count = static_cast<size_t> (size);
-        AlignedFloats samples (count), bins (count + 2);
-        const auto flags = FFTW_ESTIMATE | FFTW_NO_BUFFERING;
+        AlignedFloats samples (count, AlignedFloats::Contents::unset), bins (count + 2, AlignedFloats::Contents::unset);
         const std::lock_guard<std::mutex> lock (fftwPlannerLock());
-        forward = fftwf_plan_dft_r2c_1d (size, samples.data(), reinterpret_cast<fftwf_complex*> (bins.data()), flags);
-        inverse = fftwf_plan_dft_c2r_1d (size, reinterpret_cast<fftwf_complex*> (bins.data()), samples.data(), flags | FFTW_DESTROY_INPUT);
+        FftwWisdom::load();
+        forward = fftwf_plan_dft_r2c_1d (size, samples.data(), reinterpret_cast<fftwf_complex*> (bins.data()), FftwPlanning::forwardFlags);
+        inverse = fftwf_plan_dft_c2r_1d (size, reinterpret_cast<fftwf_complex*> (bins.data()), samples.data(), FftwPlanning::inverseFlags);
     }
 
     ~Plans()

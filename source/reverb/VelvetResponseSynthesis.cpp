@@ -34,10 +34,12 @@ struct Lcg48
 constexpr double impulsesPerSecond = 2500.0;
 constexpr double meanSpacing = rate / impulsesPerSecond;
 
-std::vector<double> velvetNoise (size_t length, std::uint64_t seed)
+// The impulses' signs (+1, −1, 0 between impulses): one byte a sample rather than eight.
+const double impulseHeight = std::sqrt (meanSpacing);
+
+std::vector<std::int8_t> velvetNoise (size_t length, std::uint64_t seed)
 {
-    std::vector<double> v (length, 0.0);
-    const auto height = std::sqrt (meanSpacing);
+    std::vector<std::int8_t> v (length, 0);
     Lcg48 generator { seed };
     size_t position = 0;
 
@@ -51,7 +53,7 @@ std::vector<double> velvetNoise (size_t length, std::uint64_t seed)
             break;
 
         generator.step();
-        v[position] = generator.bit46() ? height : -height;
+        v[position] = generator.bit46() ? 1 : -1;
     }
 
     return v;
@@ -173,6 +175,17 @@ struct QuadBand
         lowPass1.process (x);
         lowPass2.process (x);
     }
+
+    // The sections' memory, six quads.
+    static constexpr size_t stateQuads = 6;
+    [[gnu::always_inline]] void saveState (Quad* to) const noexcept
+    {
+        to[0] = highPass1.z, to[1] = highPass2.z1, to[2] = highPass2.z2, to[3] = lowPass1.z, to[4] = lowPass2.z1, to[5] = lowPass2.z2;
+    }
+    [[gnu::always_inline]] void loadState (const Quad* from) noexcept
+    {
+        highPass1.z = from[0], highPass2.z1 = from[1], highPass2.z2 = from[2], lowPass1.z = from[3], lowPass2.z1 = from[4], lowPass2.z2 = from[5];
+    }
 };
 
 // Quads on a 32-byte boundary: the AVX2 build's loads and stores expect it (GCC aligns the type
@@ -198,50 +211,94 @@ private:
 // One band of one channel's noise: a lane of the synthesis.
 struct BandLane
 {
-    const std::vector<double>* noise = nullptr;
-    std::vector<double>* tail = nullptr; // null: an idle lane
+    const std::int8_t* noise = nullptr;
+    double* tail = nullptr; // null: an idle lane
     ButterworthBand band { 1000.0, 2000.0 };
     double perSample = 1.0; // the band's decay per sample
 };
 
+// The filters run over the response a chunk at a time (the backward pass from the last chunk
+// to the first), so only a chunk of filtered noise is held rather than the whole response.
+constexpr size_t chunkLength = 4096;
+
+size_t chunksOf (size_t count) noexcept { return (count + chunkLength - 1) / chunkLength; }
+
+// Scratch for synthesiseLanes: a chunk of filtered noise, and the forward filters' state and
+// the envelopes where each chunk starts.
+struct LaneScratch
+{
+    explicit LaneScratch (size_t count) : filtered (chunkLength), states (chunksOf (count) * QuadBand::stateQuads), envelopes (chunksOf (count)) {}
+    QuadArray filtered, states, envelopes;
+};
+
 // Four lanes at once: each lane's noise through its band forwards and then backwards
 // (bandpassZeroPhase), then faded by its decay and added into its channel's tail, lane after
-// lane, so every tail sums its bands in band order as one band at a time would.
-// `filtered` is scratch of the noise's length.
-[[gnu::always_inline]] inline void synthesiseLanesBody (const std::array<BandLane, quadLanes>& lanes, Quad* filtered, size_t count) noexcept
+// lane, so every tail sums its bands in band order as one band at a time would. A chunk's
+// forward pass is run again from the state kept at its start, so every value comes out as in
+// one pass over the whole response.
+[[gnu::always_inline]] inline void synthesiseLanesBody (const std::array<BandLane, quadLanes>& lanes, LaneScratch& scratch, size_t count) noexcept
 {
+    const double heights[3] { -impulseHeight, 0.0, impulseHeight };
+    const auto input = [&] (size_t n, Quad& x) {
+        x = Quad { heights[lanes[0].noise[n] + 1], heights[lanes[1].noise[n] + 1], heights[lanes[2].noise[n] + 1], heights[lanes[3].noise[n] + 1] };
+    };
+    const auto chunks = chunksOf (count);
+    auto* states = scratch.states.data();
+    auto* envelopes = scratch.envelopes.data();
+    auto* filtered = scratch.filtered.data();
+
     QuadBand forwards ({ lanes[0].band, lanes[1].band, lanes[2].band, lanes[3].band });
-    for (size_t n = 0; n < count; ++n)
-    {
-        auto x = Quad { (*lanes[0].noise)[n], (*lanes[1].noise)[n], (*lanes[2].noise)[n], (*lanes[3].noise)[n] };
-        forwards.process (x);
-        filtered[n] = x;
-    }
-
-    QuadBand backwards ({ lanes[0].band, lanes[1].band, lanes[2].band, lanes[3].band });
-    for (size_t n = count; n-- > 0;)
-        backwards.process (filtered[n]);
-
     auto envelope = Quad { 1.0, 1.0, 1.0, 1.0 };
     const auto perSample = Quad { lanes[0].perSample, lanes[1].perSample, lanes[2].perSample, lanes[3].perSample };
     for (size_t n = 0; n < count; ++n)
     {
-        const auto faded = filtered[n] * envelope;
-        for (size_t k = 0; k < quadLanes; ++k)
-            if (lanes[k].tail != nullptr)
-                (*lanes[k].tail)[n] += faded[k];
+        if (n % chunkLength == 0)
+        {
+            forwards.saveState (states + n / chunkLength * QuadBand::stateQuads);
+            envelopes[n / chunkLength] = envelope;
+        }
+        Quad x;
+        input (n, x);
+        forwards.process (x);
         envelope *= perSample;
+    }
+
+    QuadBand backwards ({ lanes[0].band, lanes[1].band, lanes[2].band, lanes[3].band });
+    for (size_t chunk = chunks; chunk-- > 0;)
+    {
+        const auto start = chunk * chunkLength;
+        const auto length = std::min (chunkLength, count - start);
+
+        forwards.loadState (states + chunk * QuadBand::stateQuads);
+        for (size_t i = 0; i < length; ++i)
+        {
+            input (start + i, filtered[i]);
+            forwards.process (filtered[i]);
+        }
+
+        for (size_t i = length; i-- > 0;)
+            backwards.process (filtered[i]);
+
+        envelope = envelopes[chunk];
+        for (size_t i = 0; i < length; ++i)
+        {
+            const auto faded = filtered[i] * envelope;
+            for (size_t k = 0; k < quadLanes; ++k)
+                if (lanes[k].tail != nullptr)
+                    lanes[k].tail[start + i] += faded[k];
+            envelope *= perSample;
+        }
     }
 }
 
-void synthesiseLanesBaseline (const std::array<BandLane, quadLanes>& lanes, Quad* filtered, size_t count) noexcept
+void synthesiseLanesBaseline (const std::array<BandLane, quadLanes>& lanes, LaneScratch& scratch, size_t count) noexcept
 {
-    synthesiseLanesBody (lanes, filtered, count);
+    synthesiseLanesBody (lanes, scratch, count);
 }
 
-NADREL_WIDE_TARGET void synthesiseLanesWide (const std::array<BandLane, quadLanes>& lanes, Quad* filtered, size_t count) noexcept
+NADREL_WIDE_TARGET void synthesiseLanesWide (const std::array<BandLane, quadLanes>& lanes, LaneScratch& scratch, size_t count) noexcept
 {
-    synthesiseLanesBody (lanes, filtered, count);
+    synthesiseLanesBody (lanes, scratch, count);
 }
 } // namespace
 
@@ -293,7 +350,7 @@ juce::AudioBuffer<float> VelvetCharacter::synthesise (const VelvetRequest& reque
     juce::AudioBuffer<float> response (2, length);
 
     const auto seed = static_cast<std::uint64_t> (1000 + 10 * sizeClass);
-    const std::array<std::vector<double>, 2> noise { velvetNoise (count, seed), velvetNoise (count, seed | 1u) };
+    const std::array<std::vector<std::int8_t>, 2> noise { velvetNoise (count, seed), velvetNoise (count, seed | 1u) };
     std::array<std::vector<double>, 2> tails { std::vector<double> (count, 0.0), std::vector<double> (count, 0.0) };
 
     // Every band of both channels, four at a time in channel and band order.
@@ -304,12 +361,12 @@ juce::AudioBuffer<float> VelvetCharacter::synthesise (const VelvetRequest& reque
             const auto centre = bands[band];
             const auto ratio = centre / dampingHz;
             const auto relativeDecay = band < longLowBands ? lowBandDecay : std::max (minimumDecay, 1.0 / (1.8 * ratio * ratio + 1.0));
-            lanes.push_back ({ &noise[channel], &tails[channel],
+            lanes.push_back ({ noise[channel].data(), tails[channel].data(),
                                ButterworthBand (centre / std::sqrt (2.0), std::min (centre * std::sqrt (2.0), highestBandEdgeHz)),
                                std::exp (-std::log (1000.0) / (relativeDecay * decaySeconds * rate)) });
         }
 
-    QuadArray filtered (count);
+    LaneScratch scratch (count);
     for (size_t first = 0; first < lanes.size(); first += quadLanes)
     {
         if (stopWhenThreadShouldExit && threadShouldExit())
@@ -317,11 +374,11 @@ juce::AudioBuffer<float> VelvetCharacter::synthesise (const VelvetRequest& reque
 
         std::array<BandLane, quadLanes> four;
         for (size_t k = 0; k < quadLanes; ++k)
-            four[k] = first + k < lanes.size() ? lanes[first + k] : BandLane { &noise[0], nullptr };
+            four[k] = first + k < lanes.size() ? lanes[first + k] : BandLane { noise[0].data(), nullptr };
         if (WideBuild::enabled())
-            synthesiseLanesWide (four, filtered.data(), count);
+            synthesiseLanesWide (four, scratch, count);
         else
-            synthesiseLanesBaseline (four, filtered.data(), count);
+            synthesiseLanesBaseline (four, scratch, count);
     }
 
     for (int channel = 0; channel < 2; ++channel)
