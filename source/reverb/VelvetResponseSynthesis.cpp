@@ -212,93 +212,120 @@ private:
 struct BandLane
 {
     const std::int8_t* noise = nullptr;
-    double* tail = nullptr; // null: an idle lane
+    double* tail = nullptr; // its channel's tail over the current chunk; null: an idle lane
     ButterworthBand band { 1000.0, 2000.0 };
     double perSample = 1.0; // the band's decay per sample
 };
 
-// The filters run over the response a chunk at a time (the backward pass from the last chunk
-// to the first), so only a chunk of filtered noise is held rather than the whole response.
+using FourLanes = std::array<BandLane, quadLanes>;
+
+// The response is made a chunk at a time, from the last chunk to the first (the order of the
+// backward filters), so only a chunk of filtered noise and of the tails is held rather than
+// the whole response. Each chunk's forward filtering is run again from the state kept at its
+// start, so every value comes out as in one pass over the whole response.
 constexpr size_t chunkLength = 4096;
 
 size_t chunksOf (size_t count) noexcept { return (count + chunkLength - 1) / chunkLength; }
 
-// Scratch for synthesiseLanes: a chunk of filtered noise, and the forward filters' state and
-// the envelopes where each chunk starts.
-struct LaneScratch
+// What four lanes carry from chunk to chunk: the forward filters' state and the envelopes at
+// every chunk's start, and the backward filters' state.
+struct LaneTrack
 {
-    explicit LaneScratch (size_t count) : filtered (chunkLength), states (chunksOf (count) * QuadBand::stateQuads), envelopes (chunksOf (count)) {}
-    QuadArray filtered, states, envelopes;
+    Quad* forwardStates; // QuadBand::stateQuads per chunk
+    Quad* envelopes;     // one per chunk
+    Quad* backwardState; // QuadBand::stateQuads
 };
 
-// Four lanes at once: each lane's noise through its band forwards and then backwards
-// (bandpassZeroPhase), then faded by its decay and added into its channel's tail, lane after
-// lane, so every tail sums its bands in band order as one band at a time would. A chunk's
-// forward pass is run again from the state kept at its start, so every value comes out as in
-// one pass over the whole response.
-[[gnu::always_inline]] inline void synthesiseLanesBody (const std::array<BandLane, quadLanes>& lanes, LaneScratch& scratch, size_t count) noexcept
+[[gnu::always_inline]] inline void laneInput (const FourLanes& lanes, size_t n, Quad& x) noexcept
 {
     const double heights[3] { -impulseHeight, 0.0, impulseHeight };
-    const auto input = [&] (size_t n, Quad& x) {
-        x = Quad { heights[lanes[0].noise[n] + 1], heights[lanes[1].noise[n] + 1], heights[lanes[2].noise[n] + 1], heights[lanes[3].noise[n] + 1] };
-    };
-    const auto chunks = chunksOf (count);
-    auto* states = scratch.states.data();
-    auto* envelopes = scratch.envelopes.data();
-    auto* filtered = scratch.filtered.data();
+    x = Quad { heights[lanes[0].noise[n] + 1], heights[lanes[1].noise[n] + 1], heights[lanes[2].noise[n] + 1], heights[lanes[3].noise[n] + 1] };
+}
 
-    QuadBand forwards ({ lanes[0].band, lanes[1].band, lanes[2].band, lanes[3].band });
+[[gnu::always_inline]] inline QuadBand bandOf (const FourLanes& lanes) noexcept
+{
+    return QuadBand ({ lanes[0].band, lanes[1].band, lanes[2].band, lanes[3].band });
+}
+
+[[gnu::always_inline]] inline void decayOf (const FourLanes& lanes, Quad& perSample) noexcept
+{
+    perSample = Quad { lanes[0].perSample, lanes[1].perSample, lanes[2].perSample, lanes[3].perSample };
+}
+
+// The forward pass over the whole response, keeping its state and the envelopes at every
+// chunk's start; the backward filters start from rest.
+[[gnu::always_inline]] inline void startLanesBody (const FourLanes& lanes, const LaneTrack& track, size_t count) noexcept
+{
+    auto forwards = bandOf (lanes);
+    bandOf (lanes).saveState (track.backwardState);
     auto envelope = Quad { 1.0, 1.0, 1.0, 1.0 };
-    const auto perSample = Quad { lanes[0].perSample, lanes[1].perSample, lanes[2].perSample, lanes[3].perSample };
+    Quad perSample;
+    decayOf (lanes, perSample);
     for (size_t n = 0; n < count; ++n)
     {
         if (n % chunkLength == 0)
         {
-            forwards.saveState (states + n / chunkLength * QuadBand::stateQuads);
-            envelopes[n / chunkLength] = envelope;
+            forwards.saveState (track.forwardStates + n / chunkLength * QuadBand::stateQuads);
+            track.envelopes[n / chunkLength] = envelope;
         }
         Quad x;
-        input (n, x);
+        laneInput (lanes, n, x);
         forwards.process (x);
         envelope *= perSample;
     }
+}
 
-    QuadBand backwards ({ lanes[0].band, lanes[1].band, lanes[2].band, lanes[3].band });
-    for (size_t chunk = chunks; chunk-- > 0;)
+// One chunk of four lanes: each lane's noise through its band forwards and then backwards
+// (bandpassZeroPhase), then faded by its decay and added into its channel's tail, lane after
+// lane, so every tail sums its bands in band order as one band at a time would.
+[[gnu::always_inline]] inline void chunkLanesBody (const FourLanes& lanes, const LaneTrack& track, Quad* filtered, size_t chunk,
+                                                   size_t count) noexcept
+{
+    const auto start = chunk * chunkLength;
+    const auto length = std::min (chunkLength, count - start);
+
+    auto forwards = bandOf (lanes);
+    forwards.loadState (track.forwardStates + chunk * QuadBand::stateQuads);
+    for (size_t i = 0; i < length; ++i)
     {
-        const auto start = chunk * chunkLength;
-        const auto length = std::min (chunkLength, count - start);
+        laneInput (lanes, start + i, filtered[i]);
+        forwards.process (filtered[i]);
+    }
 
-        forwards.loadState (states + chunk * QuadBand::stateQuads);
-        for (size_t i = 0; i < length; ++i)
-        {
-            input (start + i, filtered[i]);
-            forwards.process (filtered[i]);
-        }
+    auto backwards = bandOf (lanes);
+    backwards.loadState (track.backwardState);
+    for (size_t i = length; i-- > 0;)
+        backwards.process (filtered[i]);
+    backwards.saveState (track.backwardState);
 
-        for (size_t i = length; i-- > 0;)
-            backwards.process (filtered[i]);
-
-        envelope = envelopes[chunk];
-        for (size_t i = 0; i < length; ++i)
-        {
-            const auto faded = filtered[i] * envelope;
-            for (size_t k = 0; k < quadLanes; ++k)
-                if (lanes[k].tail != nullptr)
-                    lanes[k].tail[start + i] += faded[k];
-            envelope *= perSample;
-        }
+    auto envelope = track.envelopes[chunk];
+    Quad perSample;
+    decayOf (lanes, perSample);
+    for (size_t i = 0; i < length; ++i)
+    {
+        const auto faded = filtered[i] * envelope;
+        for (size_t k = 0; k < quadLanes; ++k)
+            if (lanes[k].tail != nullptr)
+                lanes[k].tail[i] += faded[k];
+        envelope *= perSample;
     }
 }
 
-void synthesiseLanesBaseline (const std::array<BandLane, quadLanes>& lanes, LaneScratch& scratch, size_t count) noexcept
+void startLanesBaseline (const FourLanes& lanes, const LaneTrack& track, size_t count) noexcept { startLanesBody (lanes, track, count); }
+
+NADREL_WIDE_TARGET void startLanesWide (const FourLanes& lanes, const LaneTrack& track, size_t count) noexcept
 {
-    synthesiseLanesBody (lanes, scratch, count);
+    startLanesBody (lanes, track, count);
 }
 
-NADREL_WIDE_TARGET void synthesiseLanesWide (const std::array<BandLane, quadLanes>& lanes, LaneScratch& scratch, size_t count) noexcept
+void chunkLanesBaseline (const FourLanes& lanes, const LaneTrack& track, Quad* filtered, size_t chunk, size_t count) noexcept
 {
-    synthesiseLanesBody (lanes, scratch, count);
+    chunkLanesBody (lanes, track, filtered, chunk, count);
+}
+
+NADREL_WIDE_TARGET void chunkLanesWide (const FourLanes& lanes, const LaneTrack& track, Quad* filtered, size_t chunk, size_t count) noexcept
+{
+    chunkLanesBody (lanes, track, filtered, chunk, count);
 }
 } // namespace
 
@@ -351,7 +378,7 @@ juce::AudioBuffer<float> VelvetCharacter::synthesise (const VelvetRequest& reque
 
     const auto seed = static_cast<std::uint64_t> (1000 + 10 * sizeClass);
     const std::array<std::vector<std::int8_t>, 2> noise { velvetNoise (count, seed), velvetNoise (count, seed | 1u) };
-    std::array<std::vector<double>, 2> tails { std::vector<double> (count, 0.0), std::vector<double> (count, 0.0) };
+    std::array<std::vector<double>, 2> tails { std::vector<double> (chunkLength), std::vector<double> (chunkLength) };
 
     // Every band of both channels, four at a time in channel and band order.
     std::vector<BandLane> lanes;
@@ -365,31 +392,46 @@ juce::AudioBuffer<float> VelvetCharacter::synthesise (const VelvetRequest& reque
                                ButterworthBand (centre / std::sqrt (2.0), std::min (centre * std::sqrt (2.0), highestBandEdgeHz)),
                                std::exp (-std::log (1000.0) / (relativeDecay * decaySeconds * rate)) });
         }
+    std::vector<FourLanes> quads ((lanes.size() + quadLanes - 1) / quadLanes);
+    for (size_t k = 0; k < quads.size() * quadLanes; ++k)
+        quads[k / quadLanes][k % quadLanes] = k < lanes.size() ? lanes[k] : BandLane { noise[0].data(), nullptr };
 
-    LaneScratch scratch (count);
-    for (size_t first = 0; first < lanes.size(); first += quadLanes)
+    const auto chunks = chunksOf (count);
+    QuadArray filtered (chunkLength), forwardStates (quads.size() * chunks * QuadBand::stateQuads), envelopes (quads.size() * chunks),
+        backwardStates (quads.size() * QuadBand::stateQuads);
+    const auto trackOf = [&] (size_t quad) {
+        return LaneTrack { forwardStates.data() + quad * chunks * QuadBand::stateQuads, envelopes.data() + quad * chunks,
+                           backwardStates.data() + quad * QuadBand::stateQuads };
+    };
+    const auto wide = WideBuild::enabled();
+
+    for (size_t quad = 0; quad < quads.size(); ++quad)
+    {
+        if (stopWhenThreadShouldExit && threadShouldExit())
+            return {};
+        (wide ? startLanesWide : startLanesBaseline) (quads[quad], trackOf (quad), count);
+    }
+
+    for (size_t chunk = chunks; chunk-- > 0;)
     {
         if (stopWhenThreadShouldExit && threadShouldExit())
             return {};
 
-        std::array<BandLane, quadLanes> four;
-        for (size_t k = 0; k < quadLanes; ++k)
-            four[k] = first + k < lanes.size() ? lanes[first + k] : BandLane { noise[0].data(), nullptr };
-        if (WideBuild::enabled())
-            synthesiseLanesWide (four, scratch, count);
-        else
-            synthesiseLanesBaseline (four, scratch, count);
-    }
+        for (auto& tail : tails)
+            std::fill (tail.begin(), tail.end(), 0.0);
+        for (size_t quad = 0; quad < quads.size(); ++quad)
+            (wide ? chunkLanesWide : chunkLanesBaseline) (quads[quad], trackOf (quad), filtered.data(), chunk, count);
 
-    for (int channel = 0; channel < 2; ++channel)
-    {
-        const auto& tail = tails[static_cast<size_t> (channel)];
-        auto* out = response.getWritePointer (channel);
-
-        for (size_t n = 0; n < count; ++n)
+        const auto start = chunk * chunkLength;
+        for (int channel = 0; channel < 2; ++channel)
         {
-            const auto w = std::clamp ((static_cast<double> (n) / rate - onsetSeconds) / onsetRampSeconds, 0.0, 1.0);
-            out[n] = static_cast<float> (tail[n] * w * w * tailGain[classIndex]);
+            const auto& tail = tails[static_cast<size_t> (channel)];
+            auto* out = response.getWritePointer (channel);
+            for (size_t n = start; n < std::min (count, start + chunkLength); ++n)
+            {
+                const auto w = std::clamp ((static_cast<double> (n) / rate - onsetSeconds) / onsetRampSeconds, 0.0, 1.0);
+                out[n] = static_cast<float> (tail[n - start] * w * w * tailGain[classIndex]);
+            }
         }
     }
 
