@@ -37,9 +37,10 @@ PartitionedConvolution::PartitionedConvolution (std::shared_ptr<const Convolutio
         stage.units = 2 * numChannels + numChannels * stage.shape.partitions;
         stage.weight = 2 * numChannels * transformWeight + numChannels * stage.shape.partitions * productWeight;
         // Input spectra are written before they are read (only those of blocks since the reset
-        // are), so they are not cleared: a long response's pages are touched only as it plays.
+        // are), and a job's sums by its first partition's product, so neither is cleared: a
+        // long response's pages are touched only as it plays.
         stage.inputs = AlignedFloats (part.spectra.size(), AlignedFloats::Contents::unset);
-        stage.sums = AlignedFloats (static_cast<size_t> (numChannels * 2 * stage.stride));
+        stage.sums = AlignedFloats (static_cast<size_t> (numChannels * 2 * stage.stride), AlignedFloats::Contents::unset);
         stage.outputs = AlignedFloats (static_cast<size_t> (2 * numChannels * stage.shape.block));
         stages.push_back (std::move (stage));
     }
