@@ -45,10 +45,9 @@ void widen (juce::AudioBuffer<float>& response)
 // x has taps − 1 zeros before its first sample (a zero term leaves a sum exactly as it was, so
 // every output is what summing only its own terms gives). Sixteen outputs stay in registers
 // while every tap passes over them; the last few one by one.
-[[gnu::always_inline]] inline void softenBody (const float* x, const double* kernel, int taps, float* out, int n) noexcept
+[[gnu::always_inline]] inline void softenBody (const double* x, const double* kernel, int taps, float* out, int n) noexcept
 {
-    using Doubles = double __attribute__ ((vector_size (32)));
-    using Floats = float __attribute__ ((vector_size (16)));
+    using Doubles = double __attribute__ ((vector_size (32), aligned (8)));
     constexpr int width = 16;
     int i = 0;
     for (; i + width <= n; i += width)
@@ -59,9 +58,9 @@ void widen (juce::AudioBuffer<float>& response)
             const auto tap = kernel[k];
             for (int j = 0; j < width / 4; ++j)
             {
-                Floats four;
+                Doubles four;
                 __builtin_memcpy (&four, x + i + 4 * j - k, sizeof (four));
-                sums[j] += tap * __builtin_convertvector (four, Doubles);
+                sums[j] += tap * four;
             }
         }
         for (int j = 0; j < width; ++j)
@@ -71,14 +70,14 @@ void widen (juce::AudioBuffer<float>& response)
     {
         auto sum = 0.0;
         for (int k = 0; k < taps; ++k)
-            sum += kernel[k] * static_cast<double> (x[i - k]);
+            sum += kernel[k] * x[i - k];
         out[i] = static_cast<float> (sum);
     }
 }
 
-void softenBaseline (const float* x, const double* kernel, int taps, float* out, int n) noexcept { softenBody (x, kernel, taps, out, n); }
+void softenBaseline (const double* x, const double* kernel, int taps, float* out, int n) noexcept { softenBody (x, kernel, taps, out, n); }
 
-NADREL_WIDE_TARGET void softenWide (const float* x, const double* kernel, int taps, float* out, int n) noexcept
+NADREL_WIDE_TARGET void softenWide (const double* x, const double* kernel, int taps, float* out, int n) noexcept
 {
     softenBody (x, kernel, taps, out, n);
 }
@@ -90,7 +89,7 @@ void soften (juce::AudioBuffer<float>& response, double responseSampleRate, int 
     const auto taps = juce::jmax (1, static_cast<int> (std::floor (kernelSeconds * responseSampleRate)));
     const auto& kernels = EarlySoftKernels::data[static_cast<size_t> (ReverbCharDetail::clampSizeClass (sizeClass))];
     const auto n = response.getNumSamples();
-    std::vector<float> padded (static_cast<size_t> (taps - 1 + n), 0.0f);
+    std::vector<double> padded (static_cast<size_t> (taps - 1 + n), 0.0);
     std::vector<double> kernel (static_cast<size_t> (taps));
 
     for (int ch = 0; ch < 2; ++ch)
