@@ -43,7 +43,8 @@ TEST (FftwWisdom, HoldsTheVeryPlansFftwEstimatesForEveryConvolutionSize)
 {
     std::vector<float> longResponse (20000, 0.5f);
     const float* channels[] { longResponse.data() };
-    for (const auto& part : ConvolutionResponse::of (channels, 1, static_cast<int> (longResponse.size()))->parts())
+    const auto response = ConvolutionResponse::of (channels, 1, static_cast<int> (longResponse.size()));
+    for (const auto& part : response->parts())
     {
         const auto& sizes = FftwPlanning::convolutionSizes;
         EXPECT_NE (std::find (sizes.begin(), sizes.end(), part.fft->size()), sizes.end()) << part.fft->size();
