@@ -1,6 +1,7 @@
 #include "engine/PluginProcessor.h"
 
 #include "dsp/FlushTiny.h"
+#include "dsp/Magnitude.h"
 #include "editor/PluginEditor.h"
 #include "engine/Readings.h"
 #include "reverb/RoomResponses.h"
@@ -8,6 +9,7 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
 
 NadrelProcessor::BusesProperties NadrelProcessor::busLayout()
 {
@@ -43,6 +45,7 @@ NadrelProcessor::NadrelProcessor()
     reverbCharacterValue = rawParameter (ParamId::reverbCharacter);
 
     bypassParameter = dynamic_cast<juce::AudioParameterBool*> (parameters.getParameter (ParamId::bypass));
+    handedOver.fill (std::numeric_limits<float>::quiet_NaN());
 
     // The engines keep their own copies of the room responses for the processor's lifetime.
     const auto rooms = RoomResponses::decodeEmbedded();
@@ -124,6 +127,7 @@ void NadrelProcessor::reset()
     outputStage.reset();
     autoThresholdDb.store (detector.autoThresholdDb());
     snapSmoothers();
+    handedOver.fill (std::numeric_limits<float>::quiet_NaN()); // the next block hands everything over (for a new rate, too)
     dryBuffer.clear();
     reverbBuffer.clear();
 }
@@ -184,14 +188,14 @@ void NadrelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     sidechainActive.store (decision.active, std::memory_order_relaxed);
 
     const auto numSamples = main.getNumSamples();
-    Readings::raise (inputPeak, main.getMagnitude (0, numSamples));
+    Readings::raise (inputPeak, magnitudeOf (main));
 
     beginBlock();
 
     for (int start = 0; start < numSamples; start += subBlockSize)
         processSubBlock (main, sidechain, decision.used, start, juce::jmin (subBlockSize, numSamples - start));
 
-    Readings::raise (outputPeak, main.getMagnitude (0, numSamples));
+    Readings::raise (outputPeak, magnitudeOf (main));
     autoGainDb.store (outputStage.correctionDb(), std::memory_order_relaxed);
     autoThresholdDb.store (detector.autoThresholdDb(), std::memory_order_relaxed);
 }
@@ -206,8 +210,16 @@ void NadrelProcessor::beginBlock() noexcept
 {
     handOffReverbParameters();
     detector.setSettings ({ focusLowValue->load(), focusHighValue->load(), attackValue->load(), releaseValue->load() });
-    reverbSend.setPreDelay (preDelayValue->load());
 
+    // The rest maps settings to targets that stay as they are while the settings do: a host
+    // that calls for every sample would pay two powers and the pre-delay's arithmetic each time.
+    const HandedOver settings { depthValue->load(), reverbLevelValue->load(), carveValue->load(), mixValue->load(), outputValue->load(),
+                                bypassValue->load(), autoGainValue->load(), preDelayValue->load() };
+    if (settings == handedOver)
+        return;
+    handedOver = settings;
+
+    reverbSend.setPreDelay (preDelayValue->load());
     const auto targets = smoothedTargets();
     detector.setDepthTarget (targets.depth);
     reverbSend.setLevelTarget (targets.reverbLevel);

@@ -12,6 +12,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
 
 // One instance of the plug-in: owns the parameters, every piece of signal-processing state
@@ -122,6 +123,10 @@ private:
     std::atomic<float>* reverbCharacterValue = nullptr;
 
     juce::AudioParameterBool* bypassParameter = nullptr;
+
+    // The raw values the smoothers' targets and the pre-delay were last set from (NaN: none).
+    using HandedOver = std::array<float, 8>;
+    HandedOver handedOver {};
 
     double sampleRate = 44100.0;
 
