@@ -29,7 +29,14 @@ constexpr int productWeight = 1;
 
 int roundUp (int n, int multiple) noexcept { return (n + multiple - 1) / multiple * multiple; }
 
-long long floorDiv (long long a, long long b) noexcept { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+constexpr bool blocksArePowersOfTwo() noexcept
+{
+    for (const auto& p : plan)
+        if (p.block <= 0 || (p.block & (p.block - 1)) != 0)
+            return false;
+    return true;
+}
+static_assert (blocksArePowersOfTwo(), "processPiece finds a stage's job and place by shifting and masking");
 } // namespace
 
 PartitionedConvolution::PartitionedConvolution (const float* const* response, int responseChannels, int responseLength)
@@ -159,15 +166,41 @@ void PartitionedConvolution::process (const float* const* input, float* const* o
     }
 }
 
-// n samples that do not cross a tick.
+// n samples that do not cross a tick. What is done per piece, not per sample or channel, is
+// what a host's one-sample calls pay for each sample; for them the piece's loops are built
+// with the length fixed at one.
 void PartitionedConvolution::processPiece (const float* const* input, float* const* output, int n) noexcept
 {
-    const auto at = static_cast<int> (clock % ringSize);
+    if (n == 1)
+        processFixedPiece<1> (input, output, n);
+    else
+        processFixedPiece<0> (input, output, n);
+}
+
+template <int fixedLength>
+[[gnu::always_inline]] inline void PartitionedConvolution::processFixedPiece (const float* const* input, float* const* output,
+                                                                             int variableLength) noexcept
+{
+    const auto n = fixedLength > 0 ? fixedLength : variableLength;
+    const auto at = static_cast<int> (clock & (ringSize - 1)); // the ring's size is a power of two
     for (int c = 0; c < numChannels; ++c)
     {
         auto* ring = history[static_cast<size_t> (c)].data();
-        std::memcpy (ring + at, input[c], static_cast<size_t> (n) * sizeof (float));
-        std::memcpy (ring + at + ringSize, input[c], static_cast<size_t> (n) * sizeof (float));
+        for (int i = 0; i < n; ++i)
+            ring[at + i] = ring[at + ringSize + i] = input[c][i];
+    }
+
+    // Where each stage's output for these samples lies (the same place in every channel's
+    // output). A stage's block is a power of two, so its job and the place in it are a shift
+    // and a mask (before the stage's offset they are negative: a job not yet run, whose cleared
+    // output plays).
+    std::array<const float*, plan.size()> parts {};
+    for (size_t s = 0; s < stages.size(); ++s)
+    {
+        auto& stage = stages[s];
+        const auto since = clock - stage.shape.offset;
+        const auto job = since >> __builtin_ctz (static_cast<unsigned> (stage.shape.block));
+        parts[s] = stage.output (job, 0) + (since & (stage.shape.block - 1));
     }
 
     for (int c = 0; c < numChannels; ++c)
@@ -176,12 +209,9 @@ void PartitionedConvolution::processPiece (const float* const* input, float* con
         std::fill (out, out + n, 0.0f);
         kernels.directFir (head[static_cast<size_t> (c)].data(), taps, history[static_cast<size_t> (c)].data() + at + ringSize, out, n);
 
-        for (auto& stage : stages)
+        for (size_t s = 0; s < stages.size(); ++s)
         {
-            const auto block = stage.shape.block;
-            const auto since = clock - stage.shape.offset;
-            const auto job = floorDiv (since, block);
-            const auto* part = stage.output (job, c) + (since - job * block);
+            const auto* part = parts[s] + c * stages[s].shape.block;
             for (int i = 0; i < n; ++i)
                 out[i] += part[i];
         }
