@@ -325,6 +325,18 @@ void NadrelProcessor::restTrack (juce::AudioBuffer<float>& main, int start, int 
 void NadrelProcessor::distanceTrack (juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>& sidechain, bool sidechainUsed,
                                      int start, int length, int channels) noexcept
 {
+    if (length == 1)
+        distanceSpans<1> (main, sidechain, sidechainUsed, start, length, channels);
+    else
+        distanceSpans<0> (main, sidechain, sidechainUsed, start, length, channels);
+}
+
+// fixedLength: 1 for a one-sample call (its loops then fold into straight code), 0 for any.
+template <int fixedLength>
+void NadrelProcessor::distanceSpans (juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>& sidechain, bool sidechainUsed,
+                                     int start, int variableLength, int channels) noexcept
+{
+    const auto length = fixedLength > 0 ? fixedLength : variableLength;
     // A sidechain that is not used is heard as silence, by the detector and the carve alike.
     const auto sidechainChannels = sidechainUsed ? sidechain.getNumChannels() : 0;
     const auto* const* voice = sidechain.getArrayOfReadPointers();

@@ -97,6 +97,9 @@ private:
                           int length) noexcept;
     void distanceTrack (juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>& sidechain, bool sidechainUsed, int start,
                         int length, int channels) noexcept;
+    template <int fixedLength>
+    void distanceSpans (juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>& sidechain, bool sidechainUsed, int start,
+                        int variableLength, int channels) noexcept;
     bool trackRests (const juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>& sidechain, bool sidechainUsed, int start,
                      int length, int channels) noexcept;
     void restTrack (juce::AudioBuffer<float>& main, int start, int length, int channels) noexcept;
