@@ -168,7 +168,7 @@ void PartitionedConvolution::process (const float* const* input, float* const* o
 
 // n samples that do not cross a tick. What is done per piece, not per sample or channel, is
 // what a host's one-sample calls pay for each sample; for them the piece's loops are built
-// with the length fixed at one.
+// with the length fixed at one (and no library calls).
 void PartitionedConvolution::processPiece (const float* const* input, float* const* output, int n) noexcept
 {
     if (n == 1)
@@ -186,8 +186,15 @@ template <int fixedLength>
     for (int c = 0; c < numChannels; ++c)
     {
         auto* ring = history[static_cast<size_t> (c)].data();
-        for (int i = 0; i < n; ++i)
-            ring[at + i] = ring[at + ringSize + i] = input[c][i];
+        if constexpr (fixedLength == 1)
+        {
+            ring[at] = ring[at + ringSize] = input[c][0];
+        }
+        else
+        {
+            std::memcpy (ring + at, input[c], static_cast<size_t> (n) * sizeof (float));
+            std::memcpy (ring + at + ringSize, input[c], static_cast<size_t> (n) * sizeof (float));
+        }
     }
 
     // Where each stage's output for these samples lies (the same place in every channel's

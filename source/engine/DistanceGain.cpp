@@ -144,26 +144,25 @@ template <int fixedLength>
     // and nothing is visible, whatever the levels say.
     alignas (16) std::array<float, piece> high, overall;
     auto visible = broadcast (0.0f);
-    for (int i = 0; i < n; i += SimdLanes::count)
+    const auto alone = n % SimdLanes::count == 1 ? n - 1 : n; // a last one alone takes one lane's arithmetic, not four
+    if (alone < n)
     {
-        if (i == n - 1) // a last one alone: one lane's arithmetic, not four
+        const auto index = static_cast<size_t> (alone);
+        const auto d = distance[alone];
+        high[index] = overall[index] = 1.0f;
+        if (d > 0.0f)
         {
-            const auto index = static_cast<size_t> (i);
-            const auto d = distance[i];
-            high[index] = overall[index] = 1.0f;
-            if (d > 0.0f)
-            {
-                const auto gains = awayGains (d, fastLevels[index], slowLevels[index], presenceLevels[index]);
-                high[index] = gains.high;
-                overall[index] = gains.overall;
-                visible[0] = juce::jmax (visible[0], gains.seen);
-            }
-            break;
+            const auto gains = awayGains (d, fastLevels[index], slowLevels[index], presenceLevels[index]);
+            high[index] = gains.high;
+            overall[index] = gains.overall;
+            visible[0] = juce::jmax (visible[0], gains.seen);
         }
-
-        auto load = [i, n] (const float* values) {
+    }
+    for (int i = 0; i < alone; i += SimdLanes::count)
+    {
+        auto load = [i, alone] (const float* values) {
             auto v = broadcast (0.0f);
-            for (int k = 0; k < SimdLanes::count && i + k < n; ++k)
+            for (int k = 0; k < SimdLanes::count && i + k < alone; ++k)
                 v[k] = values[i + k];
             return v;
         };

@@ -169,17 +169,17 @@ template <int fixedLength>
     using SimdLanes::broadcast;
     alignas (16) Samples targets;
     std::array<int, piece> measured;
-    for (size_t i = 0; i < n; i += SimdLanes::count)
+    const auto alone = n % SimdLanes::count == 1 ? n - 1 : n; // a last one alone takes one lane's arithmetic, not four
+    if (alone < n)
     {
-        if (i == n - 1) // a last one alone: one lane's arithmetic, not four
-        {
-            measured[i] = isMeasurable (dryEnergies[i], mixedEnergies[i], channelCount);
-            if (measured[i] != 0)
-                targets[i] = correctionTarget (dryEnergies[i], mixedEnergies[i]);
-            break;
-        }
+        measured[alone] = isMeasurable (dryEnergies[alone], mixedEnergies[alone], channelCount);
+        if (measured[alone] != 0)
+            targets[alone] = correctionTarget (dryEnergies[alone], mixedEnergies[alone]);
+    }
+    for (size_t i = 0; i < alone; i += SimdLanes::count)
+    {
         LevelMath::Floats dryE = broadcast (0.0f), mixedE = broadcast (0.0f);
-        for (size_t k = 0; k < SimdLanes::count && i + k < n; ++k)
+        for (size_t k = 0; k < SimdLanes::count && i + k < alone; ++k)
         {
             dryE[k] = dryEnergies[i + k];
             mixedE[k] = mixedEnergies[i + k];

@@ -154,26 +154,20 @@ void NadrelProcessor::snapSmoothers() noexcept
     outputStage.snapTo (targets.output);
 }
 
-float NadrelProcessor::sanitise (juce::AudioBuffer<float>& view) noexcept
+void NadrelProcessor::sanitise (juce::AudioBuffer<float>& view) noexcept
 {
     // No real signal comes near +60 dBFS; a host that sends more sends garbage, and a sample
     // near the float limit would overflow the first gain above 1 and leave every filter and
     // reverb it reaches stuck on not-a-number.
     constexpr float ceiling = 1000.0f;
 
-    float peak = 0.0f;
     const auto n = view.getNumSamples();
     for (int ch = 0; ch < view.getNumChannels(); ++ch)
     {
         auto* samples = view.getWritePointer (ch);
         for (int i = 0; i < n; ++i)
-        {
-            const auto x = std::isfinite (samples[i]) ? juce::jlimit (-ceiling, ceiling, samples[i]) : 0.0f;
-            samples[i] = x;
-            peak = juce::jmax (peak, std::abs (x));
-        }
+            samples[i] = std::isfinite (samples[i]) ? juce::jlimit (-ceiling, ceiling, samples[i]) : 0.0f;
     }
-    return peak;
 }
 
 void NadrelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -188,14 +182,14 @@ void NadrelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     for (auto ch = getTotalNumInputChannels(); ch < getTotalNumOutputChannels(); ++ch)
         buffer.clear (ch, 0, buffer.getNumSamples());
 
-    const auto inputMagnitude = sanitise (main);
+    sanitise (main);
     sanitise (sidechain);
 
     const auto decision = sidechainCheck.check (main, sidechain, sidechainActive.load (std::memory_order_relaxed));
     sidechainActive.store (decision.active, std::memory_order_relaxed);
 
     const auto numSamples = main.getNumSamples();
-    Readings::raise (inputPeak, inputMagnitude);
+    Readings::raise (inputPeak, magnitudeOf (main));
 
     beginBlock();
 

@@ -88,7 +88,7 @@ private:
     };
 
     std::atomic<float>* rawParameter (const char* id) const;
-    static float sanitise (juce::AudioBuffer<float>& view) noexcept; // returns the largest magnitude left
+    static void sanitise (juce::AudioBuffer<float>& view) noexcept;
     SmoothedTargets smoothedTargets() const noexcept;
     void snapSmoothers() noexcept;
     void beginBlock() noexcept;
