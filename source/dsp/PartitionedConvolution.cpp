@@ -211,10 +211,22 @@ template <int fixedLength>
     }
 
     for (int c = 0; c < numChannels; ++c)
+        std::fill (output[c], output[c] + n, 0.0f);
+    if constexpr (fixedLength == 1)
+    {
+        const float* heads[] { head[0].data(), head[1].data() };
+        const float* newest[] { history[0].data() + at + ringSize, history[1].data() + at + ringSize };
+        kernels.directFirOneSample (heads, taps, newest, output);
+    }
+    else
+    {
+        for (int c = 0; c < numChannels; ++c)
+            kernels.directFir (head[static_cast<size_t> (c)].data(), taps, history[static_cast<size_t> (c)].data() + at + ringSize, output[c], n);
+    }
+
+    for (int c = 0; c < numChannels; ++c)
     {
         auto* out = output[c];
-        std::fill (out, out + n, 0.0f);
-        kernels.directFir (head[static_cast<size_t> (c)].data(), taps, history[static_cast<size_t> (c)].data() + at + ringSize, out, n);
 
         for (size_t s = 0; s < stages.size(); ++s)
         {
