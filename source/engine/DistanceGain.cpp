@@ -109,6 +109,9 @@ void DistanceGain::reset() noexcept
 
 float DistanceGain::process (float* const* channels, int numChannels, const float* distance, int n) noexcept
 {
+    if (n <= piece) // one piece (every call of a small host buffer): no pointers to move on
+        return WideBuild::enabled() ? processPieceWide (channels, numChannels, distance, n) : processPieceBaseline (channels, numChannels, distance, n);
+
     float visible = 0.0f;
     for (int done = 0; done < n; done += piece)
     {

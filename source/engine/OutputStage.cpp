@@ -76,6 +76,14 @@ void OutputStage::process (float* const* track, const float* const* dry, const f
                            bool listen) noexcept
 {
     const auto used = juce::jlimit (1, 2, channels);
+    if (length <= piece) // one piece (every call of a small host buffer): no pointers to move on
+    {
+        if (WideBuild::enabled())
+            processPieceWide (track, dry, reverb, used, length, listen);
+        else
+            processPieceBaseline (track, dry, reverb, used, length, listen);
+        return;
+    }
     for (int done = 0; done < length; done += piece)
     {
         const std::array<float*, 2> trackAt { track[0] + done, used > 1 ? track[1] + done : nullptr };
