@@ -64,9 +64,9 @@ def stages(path, annotated, samples_per_call, name):
         if not m:
             continue
         # A template's instances ("void NadrelProcessor::distanceSpans<1>(...") count as the function.
-        name = re.sub(r"^void (?=\w+::)", "", re.sub(r"<\d+>\(", "(", m.group(2)))
+        function = re.sub(r"^void (?=\w+::)", "", re.sub(r"<\d+>\(", "(", m.group(2)))
         for label, prefix in STAGES:
-            if name.startswith(prefix):
+            if function.startswith(prefix):
                 totals[label] = totals.get(label, 0) + int(m.group(1).replace(",", ""))
     print(f"## {name}: {calls} calls of {samples_per_call} samples")
     print("| stage | instructions per sample |")
