@@ -171,16 +171,10 @@ BENCHMARK (BM_ProcessBlock_SilenceNoSidechain);
 // Hosts split their blocks at automation points, some run tiny buffers, and some prepare for
 // a large block and then call with less: the same audio handed over in calls of `hostBlock`
 // samples after a prepare for `prepared`, for the character given.
-void BM_ProcessBlock_SplitCalls (benchmark::State& state)
+// The same audio in calls of `hostBlock` samples, `span` samples an iteration (named like the
+// loop above so bench/instructions.sh counts these blocks alone as well).
+[[gnu::noinline]] void timedBlocks (benchmark::State& state, Instance& instance, int hostBlock, int span)
 {
-    const auto character = static_cast<int> (state.range (0));
-    const auto hostBlock = static_cast<int> (state.range (1));
-    const auto span = std::max (block, hostBlock); // samples per iteration
-    Instance instance (true);
-    instance.set ("reverbCharacter", static_cast<float> (character));
-    instance.prepare (static_cast<int> (state.range (2)));
-    instance.settle();
-    instance.warmUp();
     juce::AudioBuffer<float> audio (instance.io.getNumChannels(), span);
     int position = 0;
     for (auto _ : state)
@@ -198,6 +192,19 @@ void BM_ProcessBlock_SplitCalls (benchmark::State& state)
         benchmark::DoNotOptimize (audio.getReadPointer (0));
     }
     reportAudioRate (state, span, rate);
+}
+
+void BM_ProcessBlock_SplitCalls (benchmark::State& state)
+{
+    const auto character = static_cast<int> (state.range (0));
+    const auto hostBlock = static_cast<int> (state.range (1));
+    const auto span = std::max (block, hostBlock); // samples per iteration
+    Instance instance (true);
+    instance.set ("reverbCharacter", static_cast<float> (character));
+    instance.prepare (static_cast<int> (state.range (2)));
+    instance.settle();
+    instance.warmUp();
+    timedBlocks (state, instance, hostBlock, span);
 }
 BENCHMARK (BM_ProcessBlock_SplitCalls)
     ->ArgNames ({ "character", "hostBlock", "prepared" })

@@ -12,7 +12,7 @@ PROCESS_BLOCK = "NadrelProcessor::processBlock(juce::AudioBuffer<float>&"
 # Stage label, function-name prefix (inclusive instructions).
 STAGES = [
     ("whole processBlock", PROCESS_BLOCK),
-    ("track path (distanceTrack)", "NadrelProcessor::distanceTrack("),
+    ("track path (distanceSpans)", "NadrelProcessor::distanceSpans("),
     ("  detector", "Detector::process("),
     ("  carve analysis", "Carve::analyse("),
     ("  carve bells", "Carve::process(float* const*"),
@@ -63,8 +63,10 @@ def stages(path, annotated, samples_per_call, name):
         m = re.match(r"\s*([\d,]+) \([^)]*\)\s+\S*?:(.*) \[", line)
         if not m:
             continue
+        # A template's instances ("void NadrelProcessor::distanceSpans<1>(...") count as the function.
+        function = re.sub(r"^void (?=\w+::)", "", re.sub(r"<\d+>\(", "(", m.group(2)))
         for label, prefix in STAGES:
-            if m.group(2).startswith(prefix):
+            if function.startswith(prefix):
                 totals[label] = totals.get(label, 0) + int(m.group(1).replace(",", ""))
     print(f"## {name}: {calls} calls of {samples_per_call} samples")
     print("| stage | instructions per sample |")

@@ -14,6 +14,9 @@ bench="${NADREL_BENCH:-$build/bench/nadrel-bench}" # or another build of it, to 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
+# Samples per processBlock call: the host's block in the split-call cases, else 256.
+hostBlock() { [[ "$1" =~ hostBlock:([0-9]+) ]] && echo "${BASH_REMATCH[1]}" || echo 256; }
+
 echo "| benchmark | instructions per call | per sample |"
 echo "|---|---:|---:|"
 "$bench" --benchmark_list_tests --benchmark_filter="$filter" | while read -r name; do
@@ -24,6 +27,7 @@ echo "|---|---:|---:|"
         BM_Lv2Run*/direct) toggle='*directBlock*'; callee='(anonymous namespace)::directBlock('; samples=256; minTime=1 ;;
         BM_VelvetBuild*) toggle='VelvetCharacter::build(*'; callee='VelvetCharacter::build(' ; samples=0 ;;
         BM_EditorFrame*) toggle='*timedFrame*'; callee='(anonymous namespace)::timedFrame(' ; samples=0; minTime=0.5 ;;
+        BM_ProcessBlock_SplitCalls*) toggle='*timedBlocks*'; callee='NadrelProcessor::processBlock(juce::AudioBuffer<float>&'; samples="$(hostBlock "$name")"; minTime=0.5 ;;
         *Nimbus*) toggle='*timedBlocks*'; callee='NadrelProcessor::processBlock(juce::AudioBuffer<float>&'; samples=256; minTime=1 ;;
         *) toggle='*timedBlocks*'; callee='NadrelProcessor::processBlock(juce::AudioBuffer<float>&'; samples=256 ;;
     esac

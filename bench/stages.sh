@@ -17,5 +17,7 @@ trap 'rm -rf "$work"' EXIT
     valgrind --tool=callgrind --callgrind-out-file="$work/cg.out" --toggle-collect='*timedBlocks*' \
         "$bench" --benchmark_filter="^${name}\$" --benchmark_min_time=0.2 >/dev/null 2>"$work/log"
     callgrind_annotate --inclusive=yes --threshold=100 "$work/cg.out" > "$work/annotated" 2>/dev/null
-    python3 "$root/bench/callgrind_counts.py" stages "$work/cg.out" "$work/annotated" 256 "$name"
+    samples=256 # per processBlock call; the host's block in the split-call cases
+    [[ "$name" =~ hostBlock:([0-9]+) ]] && samples="${BASH_REMATCH[1]}"
+    python3 "$root/bench/callgrind_counts.py" stages "$work/cg.out" "$work/annotated" "$samples" "$name"
 done

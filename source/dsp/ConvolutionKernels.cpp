@@ -34,6 +34,55 @@ using Eight = float __attribute__ ((vector_size (32), aligned (4)));
     }
 }
 
+// One output of directFirBody's last loop for two channels at once, grouped as the compiler
+// builds that loop: the products of eight taps and then of four side by side, each rounded,
+// added in the taps' order, the last few taps one by one (fused where the build fuses). Test
+// ConvolutionKernels.OneSampleOfTwoChannelsMatchesDirectFir holds the two to the same bits for
+// every number of taps in each build.
+using Four = float __attribute__ ((vector_size (16), aligned (4)));
+using EightIndices = int __attribute__ ((vector_size (32)));
+using FourIndices = int __attribute__ ((vector_size (16)));
+
+[[gnu::always_inline]] inline void directFirOneSampleBody (const float* const* taps, int numTaps, const float* const* in, float* const* out) noexcept
+{
+    float sum[2] { out[0][0], out[1][0] };
+    int k = 0;
+    for (; k + 8 <= numTaps; k += 8)
+    {
+        Eight products[2];
+        for (int c = 0; c < 2; ++c)
+        {
+            Eight t, x;
+            __builtin_memcpy (&t, taps[c] + k, sizeof (t));
+            __builtin_memcpy (&x, in[c] - k - 7, sizeof (x));
+            products[c] = t * __builtin_shuffle (x, EightIndices { 7, 6, 5, 4, 3, 2, 1, 0 });
+        }
+        for (int j = 0; j < 8; ++j)
+            for (int c = 0; c < 2; ++c)
+                sum[c] += products[c][j];
+    }
+    if (k + 4 <= numTaps)
+    {
+        Four products[2];
+        for (int c = 0; c < 2; ++c)
+        {
+            Four t, x;
+            __builtin_memcpy (&t, taps[c] + k, sizeof (t));
+            __builtin_memcpy (&x, in[c] - k - 3, sizeof (x));
+            products[c] = t * __builtin_shuffle (x, FourIndices { 3, 2, 1, 0 });
+        }
+        for (int j = 0; j < 4; ++j)
+            for (int c = 0; c < 2; ++c)
+                sum[c] += products[c][j];
+        k += 4;
+    }
+    for (; k < numTaps; ++k)
+        for (int c = 0; c < 2; ++c)
+            sum[c] += taps[c][k] * in[c][-k];
+    out[0][0] = sum[0];
+    out[1][0] = sum[1];
+}
+
 [[gnu::always_inline]] inline void multiplyBinsBody (const float* __restrict aRe, const float* __restrict aIm, const float* __restrict bRe,
                                                      const float* __restrict bIm, float* __restrict sumRe, float* __restrict sumIm, int count,
                                                      bool accumulate) noexcept
@@ -57,18 +106,28 @@ void directFirBaseline (const float* taps, int numTaps, const float* in, float* 
     directFirBody (taps, numTaps, in, out, n);
 }
 
+void directFirOneSampleBaseline (const float* const* taps, int numTaps, const float* const* in, float* const* out) noexcept
+{
+    directFirOneSampleBody (taps, numTaps, in, out);
+}
+
 void multiplyBinsBaseline (const float* aRe, const float* aIm, const float* bRe, const float* bIm, float* sumRe, float* sumIm, int count,
                            bool accumulate) noexcept
 {
     multiplyBinsBody (aRe, aIm, bRe, bIm, sumRe, sumIm, count, accumulate);
 }
 
-constexpr Set baselineSet { directFirBaseline, multiplyBinsBaseline };
+constexpr Set baselineSet { directFirBaseline, directFirOneSampleBaseline, multiplyBinsBaseline };
 
 #if defined(__x86_64__) && defined(__GNUC__)
 [[gnu::target ("avx2,fma")]] void directFirWide (const float* taps, int numTaps, const float* in, float* out, int n) noexcept
 {
     directFirBody (taps, numTaps, in, out, n);
+}
+
+[[gnu::target ("avx2,fma")]] void directFirOneSampleWide (const float* const* taps, int numTaps, const float* const* in, float* const* out) noexcept
+{
+    directFirOneSampleBody (taps, numTaps, in, out);
 }
 
 [[gnu::target ("avx2,fma")]] void multiplyBinsWide (const float* aRe, const float* aIm, const float* bRe, const float* bIm, float* sumRe,
@@ -77,7 +136,7 @@ constexpr Set baselineSet { directFirBaseline, multiplyBinsBaseline };
     multiplyBinsBody (aRe, aIm, bRe, bIm, sumRe, sumIm, count, accumulate);
 }
 
-constexpr Set wideSet { directFirWide, multiplyBinsWide };
+constexpr Set wideSet { directFirWide, directFirOneSampleWide, multiplyBinsWide };
 
 bool hasWide() noexcept
 {

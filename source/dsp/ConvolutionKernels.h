@@ -11,6 +11,12 @@ struct Set
     // out[i] += Σ_k taps[k] · in[i − k] for i < n, k < numTaps (in[−k] must be readable).
     void (*directFir) (const float* taps, int numTaps, const float* in, float* out, int n) noexcept;
 
+    // Both channels' output for one sample: out[c][0] += Σ_k taps[c][k] · in[c][−k], k < numTaps,
+    // bit for bit what directFir gives each channel in a call of one sample (the sum in the
+    // taps' order, the products of eight and then four taps side by side). The two sums are
+    // chains of additions, one after the other; side by side they take the time of one.
+    void (*directFirOneSample) (const float* const* taps, int numTaps, const float* const* in, float* const* out) noexcept;
+
     // Complex bins in split form (real parts, then imaginary parts, `count` each):
     // sum (+)= a · b, accumulating when `accumulate`, else assigning.
     void (*multiplyBins) (const float* aRe, const float* aIm, const float* bRe, const float* bIm, float* sumRe, float* sumIm, int count,

@@ -14,12 +14,21 @@ struct StagePlan
     int block, offset, end;
     bool spread;
 };
-constexpr std::array<StagePlan, 4> plan { {
+constexpr std::array<StagePlan, ConvolutionResponse::maxParts> plan { {
     { 64, 64, 512, false },
     { 256, 512, 2048, true },
     { 1024, 2048, 8192, true },
     { ConvolutionResponse::largestBlock, 8192, 1 << 30, true },
 } };
+
+constexpr bool blocksArePowersOfTwo() noexcept
+{
+    for (const auto& p : plan)
+        if (p.block <= 0 || (p.block & (p.block - 1)) != 0)
+            return false;
+    return true;
+}
+static_assert (blocksArePowersOfTwo(), "the convolution finds a stage's job and place by shifting and masking");
 
 int roundUp (int n, int multiple) noexcept { return (n + multiple - 1) / multiple * multiple; }
 

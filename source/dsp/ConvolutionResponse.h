@@ -19,6 +19,7 @@ public:
     static constexpr int tick = 64;       // the smallest partition, and the convolution's scheduling step
     static constexpr int directTaps = 64; // played sample by sample
     static constexpr int largestBlock = 4096;
+    static constexpr int maxParts = 4; // partition sizes, each a power of two
 
     // The response for these samples: the one made earlier in this process while some
     // convolution still plays it, else a new one. Channel c plays response channel

@@ -7,6 +7,8 @@
 #if defined(__GNUC__)
     #define NADREL_HAS_LANES 1
 
+    #include <type_traits>
+
 namespace SimdLanes
 {
 using Lanes = float __attribute__ ((vector_size (16)));
@@ -26,6 +28,21 @@ inline Lanes broadcast (float x) noexcept { return Lanes { x, x, x, x }; }
 // Whether any, or all, lanes of a comparison's mask are set.
 inline bool any (LaneInts mask) noexcept { return (mask[0] | mask[1] | mask[2] | mask[3]) != 0; }
 inline bool all (LaneInts mask) noexcept { return (mask[0] & mask[1] & mask[2] & mask[3]) != 0; }
+
+// The same for one float, so that one body can serve four samples or one: `splat<F> (x)` is x
+// in every lane of F (Lanes or float), and a comparison of floats is a mask of one lane.
+inline float select (bool mask, float ifSet, float ifClear) noexcept { return mask ? ifSet : ifClear; }
+inline bool any (bool mask) noexcept { return mask; }
+inline bool all (bool mask) noexcept { return mask; }
+
+template <typename F>
+inline F splat (float x) noexcept
+{
+    if constexpr (std::is_same_v<F, float>)
+        return x;
+    else
+        return broadcast (x);
+}
 } // namespace SimdLanes
 #else
     #define NADREL_HAS_LANES 0

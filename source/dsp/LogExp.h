@@ -2,11 +2,13 @@
 
 #include "dsp/Lanes.h"
 
+#include <type_traits>
+
 // Natural logarithm and exponential of four floats side by side, computed in double precision
 // (the GCC and Clang vector extensions: two SSE2 registers per four doubles, or one AVX
 // register) and rounded to float, for the level arithmetic that runs on every sample. Each
 // lane is plain IEEE arithmetic without fused multiply-adds, so a value gives the same bits
-// alone (see LevelMath) or among others, in every build and on every processor. In double
+// alone or among others, in every build and on every processor. In double
 // precision both are within about a unit in the last place, so rounded to float they are the
 // C library's results except where the exact value lies within about 1e-16 of halfway between
 // two floats (none of the 71 million logarithms and 445 million exponentials compared when
@@ -43,56 +45,97 @@ namespace detail
     constexpr double limit = 110.0; // e^±110 is far outside what a float holds
 } // namespace detail
 
+// Each function takes four floats (Floats) or one (float): the same operations in the same
+// order, so a value gives the same bits either way; one float costs half the arithmetic of
+// four where the double lanes take two registers, and none of the packing.
+template <typename F>
+constexpr bool isLanes = ! std::is_same_v<F, float>;
+
 // e^(scale · x), rounded to float. Beyond ±110 the exponent is held there: the result rounds
 // to infinity or 0, as the exact value does.
-[[gnu::always_inline]] inline Floats expScaled (Floats x, double scale) noexcept
+template <typename F>
+[[gnu::always_inline]] inline F expScaled (F x, double scale) noexcept
 {
     using namespace detail;
-    auto y = __builtin_convertvector (x, Doubles) * scale;
-    const Doubles low { -limit, -limit, -limit, -limit }, high { limit, limit, limit, limit };
-    const auto belowLow = __builtin_bit_cast (Longs, y < low), aboveHigh = __builtin_bit_cast (Longs, y > high);
-    y = __builtin_bit_cast (Doubles, (__builtin_bit_cast (Longs, y) & ~(belowLow | aboveHigh)) | (__builtin_bit_cast (Longs, low) & belowLow)
-                                         | (__builtin_bit_cast (Longs, high) & aboveHigh));
+    using D = std::conditional_t<isLanes<F>, Doubles, double>;
+    using L = std::conditional_t<isLanes<F>, Longs, long long>;
+    D y;
+    if constexpr (isLanes<F>)
+    {
+        y = __builtin_convertvector (x, Doubles) * scale;
+        const Doubles low { -limit, -limit, -limit, -limit }, high { limit, limit, limit, limit };
+        const auto belowLow = __builtin_bit_cast (Longs, y < low), aboveHigh = __builtin_bit_cast (Longs, y > high);
+        y = __builtin_bit_cast (Doubles, (__builtin_bit_cast (Longs, y) & ~(belowLow | aboveHigh)) | (__builtin_bit_cast (Longs, low) & belowLow)
+                                             | (__builtin_bit_cast (Longs, high) & aboveHigh));
+    }
+    else
+    {
+        y = static_cast<double> (x) * scale;
+        y = y < -limit ? -limit : (y > limit ? limit : y);
+    }
 
     const auto shifted = y * inverseLn2 + roundingShift;
     const auto k = shifted - roundingShift;
     const auto r = (y - k * ln2High) - k * ln2Low;
 
-    Doubles p = r * expTerms[13] + expTerms[12];
+    D p = r * expTerms[13] + expTerms[12];
     for (int n = 11; n >= 0; --n)
         p = p * r + expTerms[n];
 
     // 2^k from its exponent bits; k is in the low bits of the shifted value.
-    const Doubles shift { roundingShift, roundingShift, roundingShift, roundingShift };
-    const auto whole = __builtin_bit_cast (Longs, shifted) - __builtin_bit_cast (Longs, shift);
-    return __builtin_convertvector (p * __builtin_bit_cast (Doubles, (whole + 1023) << 52), Floats);
+    const auto whole = __builtin_bit_cast (L, shifted) - __builtin_bit_cast (L, D {} + roundingShift);
+    const auto power = p * __builtin_bit_cast (D, (whole + 1023) << 52);
+    if constexpr (isLanes<F>)
+        return __builtin_convertvector (power, Floats);
+    else
+        return static_cast<float> (power);
 }
 
 // scale · log x, rounded to float, for positive normal floats (0, subnormals and non-finite
 // values give finite values the caller must not use).
-[[gnu::always_inline]] inline Floats logScaled (Floats x, double scale) noexcept
+template <typename F>
+[[gnu::always_inline]] inline F logScaled (F x, double scale) noexcept
 {
     using namespace detail;
-    const auto bits = __builtin_bit_cast (Ints, x);
-    auto exponent = (bits >> 23) - 127;
-    auto mantissa = (bits & 0x007fffff) | 0x3f800000; // m in [1, 2)
+    using D = std::conditional_t<isLanes<F>, Doubles, double>;
+    using I = std::conditional_t<isLanes<F>, Ints, int>;
+    const auto bits = __builtin_bit_cast (I, x);
+    I exponent = (bits >> 23) - 127;
+    I mantissa = (bits & 0x007fffff) | 0x3f800000; // m in [1, 2)
 
     // Above √2 (compared as a float's bits): m / 2 and k + 1, so that |m − 1| stays small.
-    const auto high = mantissa > 0x3fb504f3;
+    I high;
+    if constexpr (isLanes<F>)
+        high = mantissa > 0x3fb504f3; // true is −1
+    else
+        high = -static_cast<int> (mantissa > 0x3fb504f3);
     mantissa -= high & 0x00800000;
-    exponent -= high; // true is −1
+    exponent -= high;
 
-    const auto f = __builtin_convertvector (__builtin_bit_cast (Floats, mantissa), Doubles) - 1.0; // exact
-    const auto k = __builtin_convertvector (exponent, Doubles);
+    D f, k;
+    if constexpr (isLanes<F>)
+    {
+        f = __builtin_convertvector (__builtin_bit_cast (Floats, mantissa), Doubles) - 1.0; // exact
+        k = __builtin_convertvector (exponent, Doubles);
+    }
+    else
+    {
+        f = static_cast<double> (__builtin_bit_cast (float, mantissa)) - 1.0;
+        k = static_cast<double> (exponent);
+    }
     const auto s = f / (2.0 + f);
     const auto z = s * s;
 
     // R = Σ 2 z^n / (2n + 1), n = 1 … 10, so that log (1 + f) = 2s + s · R = f − s · (f − R).
-    Doubles series = z * atanhTerms[10] + atanhTerms[9];
+    D series = z * atanhTerms[10] + atanhTerms[9];
     for (int n = 8; n >= 1; --n)
         series = series * z + atanhTerms[n];
     const auto R = series * z;
 
-    return __builtin_convertvector ((k * ln2High - ((s * (f - R) - k * ln2Low) - f)) * scale, Floats);
+    const auto result = (k * ln2High - ((s * (f - R) - k * ln2Low) - f)) * scale;
+    if constexpr (isLanes<F>)
+        return __builtin_convertvector (result, Floats);
+    else
+        return static_cast<float> (result);
 }
 } // namespace LogExp

@@ -11,8 +11,6 @@ namespace
 // spectra through memory, which is what a long response costs).
 constexpr int transformWeight = 3;
 constexpr int productWeight = 1;
-
-long long floorDiv (long long a, long long b) noexcept { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 } // namespace
 
 PartitionedConvolution::PartitionedConvolution (const float* const* responseSamples, int responseChannels, int responseLength)
@@ -112,29 +110,71 @@ void PartitionedConvolution::process (const float* const* input, float* const* o
     }
 }
 
-// n samples that do not cross a tick.
+// n samples that do not cross a tick. What is done per piece, not per sample or channel, is
+// what a host's one-sample calls pay for each sample; for them the piece's loops are built
+// with the length fixed at one (and no library calls).
 void PartitionedConvolution::processPiece (const float* const* input, float* const* output, int n) noexcept
 {
-    const auto at = static_cast<int> (clock % ringSize);
+    if (n == 1)
+        processFixedPiece<1> (input, output, n);
+    else
+        processFixedPiece<0> (input, output, n);
+}
+
+template <int fixedLength>
+[[gnu::always_inline]] inline void PartitionedConvolution::processFixedPiece (const float* const* input, float* const* output,
+                                                                             int variableLength) noexcept
+{
+    const auto n = fixedLength > 0 ? fixedLength : variableLength;
+    const auto at = static_cast<int> (clock & (ringSize - 1)); // the ring's size is a power of two
     for (int c = 0; c < numChannels; ++c)
     {
         auto* ring = history[static_cast<size_t> (c)].data();
-        std::memcpy (ring + at, input[c], static_cast<size_t> (n) * sizeof (float));
-        std::memcpy (ring + at + ringSize, input[c], static_cast<size_t> (n) * sizeof (float));
+        if constexpr (fixedLength == 1)
+        {
+            ring[at] = ring[at + ringSize] = input[c][0];
+        }
+        else
+        {
+            std::memcpy (ring + at, input[c], static_cast<size_t> (n) * sizeof (float));
+            std::memcpy (ring + at + ringSize, input[c], static_cast<size_t> (n) * sizeof (float));
+        }
+    }
+
+    // Where each stage's output for these samples lies (the same place in every channel's
+    // output). A stage's block is a power of two, so its job and the place in it are a shift
+    // and a mask (before the stage's offset they are negative: a job not yet run, whose cleared
+    // output plays).
+    std::array<const float*, ConvolutionResponse::maxParts> parts {};
+    for (size_t s = 0; s < stages.size(); ++s)
+    {
+        auto& stage = stages[s];
+        const auto since = clock - stage.shape.offset;
+        const auto job = since >> __builtin_ctz (static_cast<unsigned> (stage.shape.block));
+        parts[s] = stage.output (job, 0) + (since & (stage.shape.block - 1));
+    }
+
+    for (int c = 0; c < numChannels; ++c)
+        std::fill (output[c], output[c] + n, 0.0f);
+    if constexpr (fixedLength == 1)
+    {
+        const float* heads[] { head[0], head[1] };
+        const float* newest[] { history[0].data() + at + ringSize, history[1].data() + at + ringSize };
+        kernels.directFirOneSample (heads, taps, newest, output);
+    }
+    else
+    {
+        for (int c = 0; c < numChannels; ++c)
+            kernels.directFir (head[static_cast<size_t> (c)], taps, history[static_cast<size_t> (c)].data() + at + ringSize, output[c], n);
     }
 
     for (int c = 0; c < numChannels; ++c)
     {
         auto* out = output[c];
-        std::fill (out, out + n, 0.0f);
-        kernels.directFir (head[static_cast<size_t> (c)], taps, history[static_cast<size_t> (c)].data() + at + ringSize, out, n);
 
-        for (auto& stage : stages)
+        for (size_t s = 0; s < stages.size(); ++s)
         {
-            const auto block = stage.shape.block;
-            const auto since = clock - stage.shape.offset;
-            const auto job = floorDiv (since, block);
-            const auto* part = stage.output (job, c) + (since - job * block);
+            const auto* part = parts[s] + c * stages[s].shape.block;
             for (int i = 0; i < n; ++i)
                 out[i] += part[i];
         }

@@ -68,6 +68,8 @@ private:
     };
 
     void processPiece (const float* const* input, float* const* output, int n) noexcept;
+    template <int fixedLength> // 1, or 0 for any length
+    void processFixedPiece (const float* const* input, float* const* output, int variableLength) noexcept;
     void onTick() noexcept;
     void startJob (Stage& stage, long long job) noexcept;
     void runUnits (Stage& stage, int dueWeight) noexcept;

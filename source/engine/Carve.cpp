@@ -153,8 +153,10 @@ using EightInts = int __attribute__ ((vector_size (32)));
 } // namespace
 
 // All sixteen bands side by side, their states held in registers over the samples.
-[[gnu::always_inline]] inline void Carve::analyseBody (const float* sidechain, const float* smoothedAmounts, int n) noexcept
+template <int fixedLength>
+[[gnu::always_inline]] inline void Carve::analyseBody (const float* sidechain, const float* smoothedAmounts, int variableLength) noexcept
 {
+    const auto n = fixedLength > 0 ? fixedLength : variableLength;
     constexpr size_t halves = numBands / 8;
     auto& a = analysis;
     std::array<Eight, halves> a1, a2, a3, ic1, ic2, envelopes;
@@ -208,11 +210,20 @@ using EightInts = int __attribute__ ((vector_size (32)));
     }
 }
 
-void Carve::analyseBaseline (const float* sidechain, const float* smoothedAmounts, int n) noexcept { analyseBody (sidechain, smoothedAmounts, n); }
+void Carve::analyseBaseline (const float* sidechain, const float* smoothedAmounts, int n) noexcept
+{
+    if (n == 1)
+        analyseBody<1> (sidechain, smoothedAmounts, n);
+    else
+        analyseBody<0> (sidechain, smoothedAmounts, n);
+}
 
 NADREL_WIDE_TARGET void Carve::analyseWide (const float* sidechain, const float* smoothedAmounts, int n) noexcept
 {
-    analyseBody (sidechain, smoothedAmounts, n);
+    if (n == 1)
+        analyseBody<1> (sidechain, smoothedAmounts, n);
+    else
+        analyseBody<0> (sidechain, smoothedAmounts, n);
 }
 
 // New cuts from the analysis, in force from `sample` of the samples being analysed.
@@ -227,7 +238,7 @@ void Carve::update (float strength, int sample) noexcept
 
     Bands<float> levels {};
     LevelMath::convertAll (analysis.envelopes.data(), levels.data(), numBands, 1.0f,
-                           [] (LevelMath::Floats e) { return LevelMath::gainToDb (e, floorDb); });
+                           [] (auto e) { return LevelMath::gainToDb (e, floorDb); });
     auto strongest = floorDb;
     for (const auto level : levels)
         strongest = juce::jmax (strongest, level);

@@ -108,6 +108,8 @@ private:
     void clearBellStates() noexcept;
     void carveDone() noexcept;
 
+    // fixedLength: 1 for a one-sample call (its loops then fold into straight code), 0 for any.
+    template <int fixedLength>
     void analyseBody (const float* sidechain, const float* smoothedAmounts, int n) noexcept;
     void analyseBaseline (const float* sidechain, const float* smoothedAmounts, int n) noexcept;
     void analyseWide (const float* sidechain, const float* smoothedAmounts, int n) noexcept;

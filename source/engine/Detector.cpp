@@ -110,8 +110,10 @@ void Detector::process (const float* sidechain, float* smoothed, float* distance
     }
 }
 
-[[gnu::always_inline]] inline void Detector::processPiece (const float* sidechain, float* smoothed, float* distance, int n) noexcept
+template <int fixedLength>
+[[gnu::always_inline]] inline void Detector::processPiece (const float* sidechain, float* smoothed, float* distance, int variableLength) noexcept
 {
+    const auto n = fixedLength > 0 ? fixedLength : variableLength;
     std::array<float, piece> levels;
     for (int i = 0; i < n; ++i)
     {
@@ -119,7 +121,7 @@ void Detector::process (const float* sidechain, float* smoothed, float* distance
         levels[static_cast<size_t> (i)] = envelope.process (std::abs (band));
     }
 
-    LevelMath::convertAll (levels.data(), levels.data(), n, 1.0f, [] (LevelMath::Floats e) { return LevelMath::gainToDb (e, floorDb); });
+    LevelMath::convertAll (levels.data(), levels.data(), n, 1.0f, [] (auto e) { return LevelMath::gainToDb (e, floorDb); });
 
     // Into arrays of its own first: the compiler then knows the outputs are none of the
     // detector's states, and keeps those in registers.
@@ -143,12 +145,18 @@ void Detector::process (const float* sidechain, float* smoothed, float* distance
 
 void Detector::processPieceBaseline (const float* sidechain, float* smoothed, float* distance, int n) noexcept
 {
-    processPiece (sidechain, smoothed, distance, n);
+    if (n == 1)
+        processPiece<1> (sidechain, smoothed, distance, n);
+    else
+        processPiece<0> (sidechain, smoothed, distance, n);
 }
 
 NADREL_WIDE_TARGET void Detector::processPieceWide (const float* sidechain, float* smoothed, float* distance, int n) noexcept
 {
-    processPiece (sidechain, smoothed, distance, n);
+    if (n == 1)
+        processPiece<1> (sidechain, smoothed, distance, n);
+    else
+        processPiece<0> (sidechain, smoothed, distance, n);
 }
 
 bool Detector::settle() noexcept

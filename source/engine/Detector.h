@@ -77,7 +77,9 @@ private:
     // The three steps of process over a piece of at most `piece` samples: the focus band's
     // envelope (one chain of filters, sample after sample), its level in dB (four samples at a
     // time), and what the level makes of the threshold and the amounts.
+    // fixedLength: 1 for a one-sample call (its loops then fold into straight code), 0 for any.
     static constexpr int piece = 64;
+    template <int fixedLength>
     void processPiece (const float* sidechain, float* smoothed, float* distance, int n) noexcept;
     void processPieceBaseline (const float* sidechain, float* smoothed, float* distance, int n) noexcept;
     void processPieceWide (const float* sidechain, float* smoothed, float* distance, int n) noexcept;

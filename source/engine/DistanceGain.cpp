@@ -29,20 +29,24 @@ constexpr float silentGainDb = -100.0f;
 using Floats = LevelMath::Floats;
 using SimdLanes::broadcast;
 using SimdLanes::select;
+using SimdLanes::splat;
+
+// The level arithmetic below takes four samples (Floats) or one (float), with the same bits.
 
 // How much of the distance is visible for the track's level (0 at -66 dB, 1 from -54 dB).
 // A track clearly inside or outside that range needs no logarithm: the margins are far
 // larger than any rounding, so the result is the same.
-[[gnu::always_inline]] inline Floats presenceOf (Floats level) noexcept
+template <typename F>
+[[gnu::always_inline]] inline F presenceOf (F level) noexcept
 {
-    const auto present = level >= broadcast (0.0021f); // -53.6 dB
-    const auto absent = level <= broadcast (0.00049f); // -66.2 dB
-    auto presence = select (present, broadcast (1.0f), broadcast (0.0f));
+    const auto present = level >= splat<F> (0.0021f); // -53.6 dB
+    const auto absent = level <= splat<F> (0.00049f); // -66.2 dB
+    auto presence = select (present, splat<F> (1.0f), splat<F> (0.0f));
     if (! SimdLanes::all (present | absent))
     {
         const auto presenceDb = LevelMath::gainToDb (level, presenceFloorDb) - quietestPresentDb;
         const auto fraction = presenceDb / presenceRangeDb;
-        const auto limited = select (fraction < broadcast (0.0f), broadcast (0.0f), select (broadcast (1.0f) < fraction, broadcast (1.0f), fraction));
+        const auto limited = select (fraction < splat<F> (0.0f), splat<F> (0.0f), select (splat<F> (1.0f) < fraction, splat<F> (1.0f), fraction));
         presence = select (present | absent, presence, limited);
     }
     return presence;
@@ -51,19 +55,35 @@ using SimdLanes::select;
 // How far an attack stands out, 0 to 1: the fast envelope's level above the slow one's,
 // 12 dB counting as 1. Above the -100 dB floors that difference is the level of their ratio,
 // one logarithm instead of two; a fast envelope not above the slow one is no attack at all.
-[[gnu::always_inline]] inline Floats attackOf (Floats fast, Floats slow) noexcept
+template <typename F>
+[[gnu::always_inline]] inline F attackOf (F fast, F slow) noexcept
 {
     const auto a = fast + transientOffset;
     const auto b = slow + transientOffset;
 
     constexpr float aboveFloor = 1.0001e-5f; // -99.999 dB
-    const auto clear = b > broadcast (aboveFloor);
+    const auto clear = b > splat<F> (aboveFloor);
     auto difference = LevelMath::gainToDb (a / b, 0.0f);
     if (! SimdLanes::all (clear))
         difference = select (clear, difference, LevelMath::gainToDb (a, transientFloorDb) - LevelMath::gainToDb (b, transientFloorDb));
 
-    const auto limited = select (broadcast (attackRangeDb) < difference, broadcast (attackRangeDb), difference) / attackRangeDb;
-    return select (a <= b, broadcast (0.0f), limited);
+    const auto limited = select (splat<F> (attackRangeDb) < difference, splat<F> (attackRangeDb), difference) / attackRangeDb;
+    return select (a <= b, splat<F> (0.0f), limited);
+}
+
+// A sample's gains away from the front (distance d > 0), and how much of d is visible.
+template <typename F>
+struct Away
+{
+    F high, overall, seen;
+};
+
+template <typename F>
+[[gnu::always_inline]] inline Away<F> awayGains (F d, F fast, F slow, F presenceLevel) noexcept
+{
+    const auto attack = attackOf (fast, slow);
+    return { LevelMath::dbToGain (-highBandLossDb * d, silentGainDb),
+             LevelMath::dbToGain (-overallLossDb * d - attackLossDb * d * attack, silentGainDb), presenceOf (presenceLevel) * d };
 }
 } // namespace
 
@@ -89,6 +109,9 @@ void DistanceGain::reset() noexcept
 
 float DistanceGain::process (float* const* channels, int numChannels, const float* distance, int n) noexcept
 {
+    if (n <= piece) // one piece (every call of a small host buffer): no pointers to move on
+        return WideBuild::enabled() ? processPieceWide (channels, numChannels, distance, n) : processPieceBaseline (channels, numChannels, distance, n);
+
     float visible = 0.0f;
     for (int done = 0; done < n; done += piece)
     {
@@ -101,8 +124,11 @@ float DistanceGain::process (float* const* channels, int numChannels, const floa
     return visible;
 }
 
-[[gnu::always_inline]] inline float DistanceGain::processPiece (float* const* channels, int numChannels, const float* distance, int n) noexcept
+template <int fixedLength>
+[[gnu::always_inline]] inline float DistanceGain::processPiece (float* const* channels, int numChannels, const float* distance,
+                                                               int variableLength) noexcept
 {
+    const auto n = fixedLength > 0 ? fixedLength : variableLength;
     const auto used = static_cast<size_t> (juce::jlimit (0, 2, numChannels));
 
     // The envelopes follow the track's peak, sample after sample.
@@ -121,11 +147,25 @@ float DistanceGain::process (float* const* channels, int numChannels, const floa
     // and nothing is visible, whatever the levels say.
     alignas (16) std::array<float, piece> high, overall;
     auto visible = broadcast (0.0f);
-    for (int i = 0; i < n; i += SimdLanes::count)
+    const auto alone = n % SimdLanes::count == 1 ? n - 1 : n; // a last one alone takes one lane's arithmetic, not four
+    if (alone < n)
     {
-        auto load = [i, n] (const float* values) {
+        const auto index = static_cast<size_t> (alone);
+        const auto d = distance[alone];
+        high[index] = overall[index] = 1.0f;
+        if (d > 0.0f)
+        {
+            const auto gains = awayGains (d, fastLevels[index], slowLevels[index], presenceLevels[index]);
+            high[index] = gains.high;
+            overall[index] = gains.overall;
+            visible[0] = juce::jmax (visible[0], gains.seen);
+        }
+    }
+    for (int i = 0; i < alone; i += SimdLanes::count)
+    {
+        auto load = [i, alone] (const float* values) {
             auto v = broadcast (0.0f);
-            for (int k = 0; k < SimdLanes::count && i + k < n; ++k)
+            for (int k = 0; k < SimdLanes::count && i + k < alone; ++k)
                 v[k] = values[i + k];
             return v;
         };
@@ -140,16 +180,12 @@ float DistanceGain::process (float* const* channels, int numChannels, const floa
             continue;
         }
 
-        const auto attack = attackOf (load (fastLevels.data()), load (slowLevels.data()));
-        const auto highGain = LevelMath::dbToGain (-highBandLossDb * d, silentGainDb);
-        const auto fullGain = LevelMath::dbToGain (-overallLossDb * d - attackLossDb * d * attack, silentGainDb);
-        const auto seen = presenceOf (load (presenceLevels.data())) * d;
-
-        const auto h = select (away, highGain, broadcast (1.0f));
-        const auto o = select (away, fullGain, broadcast (1.0f));
+        const auto gains = awayGains (d, load (fastLevels.data()), load (slowLevels.data()), load (presenceLevels.data()));
+        const auto h = select (away, gains.high, broadcast (1.0f));
+        const auto o = select (away, gains.overall, broadcast (1.0f));
         __builtin_memcpy (high.data() + index, &h, sizeof (h));
         __builtin_memcpy (overall.data() + index, &o, sizeof (o));
-        visible = select (away & (visible < seen), seen, visible);
+        visible = select (away & (visible < gains.seen), gains.seen, visible);
     }
 
     // The tone split and the gains, on each channel (the filters copied out, so that their
@@ -174,12 +210,12 @@ float DistanceGain::process (float* const* channels, int numChannels, const floa
 
 float DistanceGain::processPieceBaseline (float* const* channels, int numChannels, const float* distance, int n) noexcept
 {
-    return processPiece (channels, numChannels, distance, n);
+    return n == 1 ? processPiece<1> (channels, numChannels, distance, n) : processPiece<0> (channels, numChannels, distance, n);
 }
 
 NADREL_WIDE_TARGET float DistanceGain::processPieceWide (float* const* channels, int numChannels, const float* distance, int n) noexcept
 {
-    return processPiece (channels, numChannels, distance, n);
+    return n == 1 ? processPiece<1> (channels, numChannels, distance, n) : processPiece<0> (channels, numChannels, distance, n);
 }
 
 bool DistanceGain::settle() noexcept

@@ -76,6 +76,14 @@ void OutputStage::process (float* const* track, const float* const* dry, const f
                            bool listen) noexcept
 {
     const auto used = juce::jlimit (1, 2, channels);
+    if (length <= piece) // one piece (every call of a small host buffer): no pointers to move on
+    {
+        if (WideBuild::enabled())
+            processPieceWide (track, dry, reverb, used, length, listen);
+        else
+            processPieceBaseline (track, dry, reverb, used, length, listen);
+        return;
+    }
     for (int done = 0; done < length; done += piece)
     {
         const std::array<float*, 2> trackAt { track[0] + done, used > 1 ? track[1] + done : nullptr };
@@ -100,12 +108,30 @@ void fillSmoothed (Smoother& smoother, Values& values, int n) noexcept
         for (int i = 0; i < n; ++i)
             values[static_cast<size_t> (i)] = smoother.getNextValue();
 }
+
+// Whether the input is loud enough to measure, and where the correction then heads: the level
+// difference, within the correction's limit. For four samples' energies, or one sample's.
+template <typename F>
+[[gnu::always_inline]] inline auto isMeasurable (F dryEnergy, F mixedEnergy, float channelCount) noexcept
+{
+    return (dryEnergy / channelCount > SimdLanes::splat<F> (quietestMeasuredEnergy)) & (mixedEnergy > SimdLanes::splat<F> (smallestMixedEnergy));
+}
+
+template <typename F>
+[[gnu::always_inline]] inline F correctionTarget (F dryEnergy, F mixedEnergy) noexcept
+{
+    const auto level = LevelMath::powerRatioToDb (dryEnergy / mixedEnergy);
+    const auto limit = SimdLanes::splat<F> (OutputStage::correctionLimitDb);
+    return SimdLanes::select (level < -limit, -limit, SimdLanes::select (limit < level, limit, level));
+}
 } // namespace
 
+template <int fixedLength>
 [[gnu::always_inline]] inline void OutputStage::processPiece (float* const* track, const float* const* dry, const float* const* reverb, int channels,
-                                                             int length, bool listen) noexcept
+                                                             int variableLength, bool listen) noexcept
 {
     using Samples = std::array<float, piece>;
+    const auto length = fixedLength > 0 ? fixedLength : variableLength;
     const auto used = static_cast<size_t> (channels);
     const auto n = static_cast<size_t> (length);
     const auto channelCount = static_cast<float> (channels);
@@ -149,25 +175,29 @@ void fillSmoothed (Smoother& smoother, Values& values, int n) noexcept
 
     // Where the input is loud enough to measure, the correction heads for the level difference.
     using SimdLanes::broadcast;
-    using SimdLanes::select;
     alignas (16) Samples targets;
     std::array<int, piece> measured;
-    for (size_t i = 0; i < n; i += SimdLanes::count)
+    const auto alone = n % SimdLanes::count == 1 ? n - 1 : n; // a last one alone takes one lane's arithmetic, not four
+    if (alone < n)
+    {
+        measured[alone] = isMeasurable (dryEnergies[alone], mixedEnergies[alone], channelCount);
+        if (measured[alone] != 0)
+            targets[alone] = correctionTarget (dryEnergies[alone], mixedEnergies[alone]);
+    }
+    for (size_t i = 0; i < alone; i += SimdLanes::count)
     {
         LevelMath::Floats dryE = broadcast (0.0f), mixedE = broadcast (0.0f);
-        for (size_t k = 0; k < SimdLanes::count && i + k < n; ++k)
+        for (size_t k = 0; k < SimdLanes::count && i + k < alone; ++k)
         {
             dryE[k] = dryEnergies[i + k];
             mixedE[k] = mixedEnergies[i + k];
         }
-        const auto measurable = (dryE / channelCount > broadcast (quietestMeasuredEnergy)) & (mixedE > broadcast (smallestMixedEnergy));
+        const auto measurable = isMeasurable (dryE, mixedE, channelCount);
         for (size_t k = 0; k < SimdLanes::count; ++k)
             measured[i + k] = measurable[k];
         if (! SimdLanes::any (measurable))
             continue;
-        const auto level = LevelMath::powerRatioToDb (dryE / mixedE);
-        const auto limit = broadcast (correctionLimitDb);
-        const auto target = select (level < -limit, -limit, select (limit < level, limit, level));
+        const auto target = correctionTarget (dryE, mixedE);
         __builtin_memcpy (targets.data() + i, &target, sizeof (target));
     }
 
@@ -185,7 +215,7 @@ void fillSmoothed (Smoother& smoother, Values& values, int n) noexcept
 
     if (std::any_of (a.begin(), a.begin() + length, [] (float x) { return x != 0.0f; }))
         LevelMath::convertAll (corrections.data(), correctionGains.data(), length, 0.0f,
-                               [] (LevelMath::Floats db) { return LevelMath::dbToGain (db); });
+                               [] (auto db) { return LevelMath::dbToGain (db); });
     else
         std::fill (correctionGains.begin(), correctionGains.begin() + length, 1.0f);
 
@@ -202,13 +232,19 @@ void fillSmoothed (Smoother& smoother, Values& values, int n) noexcept
 void OutputStage::processPieceBaseline (float* const* track, const float* const* dry, const float* const* reverb, int channels, int length,
                                         bool listen) noexcept
 {
-    processPiece (track, dry, reverb, channels, length, listen);
+    if (length == 1)
+        processPiece<1> (track, dry, reverb, channels, length, listen);
+    else
+        processPiece<0> (track, dry, reverb, channels, length, listen);
 }
 
 NADREL_WIDE_TARGET void OutputStage::processPieceWide (float* const* track, const float* const* dry, const float* const* reverb, int channels,
                                                        int length, bool listen) noexcept
 {
-    processPiece (track, dry, reverb, channels, length, listen);
+    if (length == 1)
+        processPiece<1> (track, dry, reverb, channels, length, listen);
+    else
+        processPiece<0> (track, dry, reverb, channels, length, listen);
 }
 
 bool OutputStage::settle() noexcept

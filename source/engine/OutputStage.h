@@ -46,7 +46,9 @@ private:
     // process over pieces of at most `piece` samples: the smoothed settings, the mix and the
     // weighted energies sample after sample, the correction's targets four at a time, the
     // correction itself, then the output.
+    // fixedLength: 1 for a one-sample call (its loops then fold into straight code), 0 for any.
     static constexpr int piece = 64;
+    template <int fixedLength>
     void processPiece (float* const* track, const float* const* dry, const float* const* reverb, int channels, int length, bool listen) noexcept;
     void processPieceBaseline (float* const* track, const float* const* dry, const float* const* reverb, int channels, int length,
                                bool listen) noexcept;

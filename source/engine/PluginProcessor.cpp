@@ -1,6 +1,7 @@
 #include "engine/PluginProcessor.h"
 
 #include "dsp/FlushTiny.h"
+#include "dsp/Magnitude.h"
 #include "editor/PluginEditor.h"
 #include "engine/Readings.h"
 #include "reverb/RoomResponses.h"
@@ -8,6 +9,7 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
 
 NadrelProcessor::BusesProperties NadrelProcessor::busLayout()
 {
@@ -43,6 +45,7 @@ NadrelProcessor::NadrelProcessor()
     reverbCharacterValue = rawParameter (ParamId::reverbCharacter);
 
     bypassParameter = dynamic_cast<juce::AudioParameterBool*> (parameters.getParameter (ParamId::bypass));
+    handedOver.fill (std::numeric_limits<float>::quiet_NaN());
 
     // Every instance plays the same room responses: decoded once per process and shared.
     const auto& rooms = RoomResponses::sharedEmbedded();
@@ -124,6 +127,7 @@ void NadrelProcessor::reset()
     outputStage.reset();
     autoThresholdDb.store (detector.autoThresholdDb());
     snapSmoothers();
+    handedOver.fill (std::numeric_limits<float>::quiet_NaN()); // the next block hands everything over (for a new rate, too)
     dryBuffer.clear();
     reverbBuffer.clear();
 }
@@ -157,10 +161,11 @@ void NadrelProcessor::sanitise (juce::AudioBuffer<float>& view) noexcept
     // reverb it reaches stuck on not-a-number.
     constexpr float ceiling = 1000.0f;
 
+    const auto n = view.getNumSamples();
     for (int ch = 0; ch < view.getNumChannels(); ++ch)
     {
         auto* samples = view.getWritePointer (ch);
-        for (int i = 0; i < view.getNumSamples(); ++i)
+        for (int i = 0; i < n; ++i)
             samples[i] = std::isfinite (samples[i]) ? juce::jlimit (-ceiling, ceiling, samples[i]) : 0.0f;
     }
 }
@@ -184,14 +189,14 @@ void NadrelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     sidechainActive.store (decision.active, std::memory_order_relaxed);
 
     const auto numSamples = main.getNumSamples();
-    Readings::raise (inputPeak, main.getMagnitude (0, numSamples));
+    Readings::raise (inputPeak, magnitudeOf (main));
 
     beginBlock();
 
     for (int start = 0; start < numSamples; start += subBlockSize)
         processSubBlock (main, sidechain, decision.used, start, juce::jmin (subBlockSize, numSamples - start));
 
-    Readings::raise (outputPeak, main.getMagnitude (0, numSamples));
+    Readings::raise (outputPeak, magnitudeOf (main));
     autoGainDb.store (outputStage.correctionDb(), std::memory_order_relaxed);
     autoThresholdDb.store (detector.autoThresholdDb(), std::memory_order_relaxed);
 }
@@ -206,8 +211,16 @@ void NadrelProcessor::beginBlock() noexcept
 {
     handOffReverbParameters();
     detector.setSettings ({ focusLowValue->load(), focusHighValue->load(), attackValue->load(), releaseValue->load() });
-    reverbSend.setPreDelay (preDelayValue->load());
 
+    // The rest maps settings to targets that stay as they are while the settings do: a host
+    // that calls for every sample would pay two powers and the pre-delay's arithmetic each time.
+    const HandedOver settings { depthValue->load(), reverbLevelValue->load(), carveValue->load(), mixValue->load(), outputValue->load(),
+                                bypassValue->load(), autoGainValue->load(), preDelayValue->load() };
+    if (settings == handedOver)
+        return;
+    handedOver = settings;
+
+    reverbSend.setPreDelay (preDelayValue->load());
     const auto targets = smoothedTargets();
     detector.setDepthTarget (targets.depth);
     reverbSend.setLevelTarget (targets.reverbLevel);
@@ -313,6 +326,18 @@ void NadrelProcessor::restTrack (juce::AudioBuffer<float>& main, int start, int 
 void NadrelProcessor::distanceTrack (juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>& sidechain, bool sidechainUsed,
                                      int start, int length, int channels) noexcept
 {
+    if (length == 1)
+        distanceSpans<1> (main, sidechain, sidechainUsed, start, length, channels);
+    else
+        distanceSpans<0> (main, sidechain, sidechainUsed, start, length, channels);
+}
+
+// fixedLength: 1 for a one-sample call (its loops then fold into straight code), 0 for any.
+template <int fixedLength>
+void NadrelProcessor::distanceSpans (juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>& sidechain, bool sidechainUsed,
+                                     int start, int variableLength, int channels) noexcept
+{
+    const auto length = fixedLength > 0 ? fixedLength : variableLength;
     // A sidechain that is not used is heard as silence, by the detector and the carve alike.
     const auto sidechainChannels = sidechainUsed ? sidechain.getNumChannels() : 0;
     const auto* const* voice = sidechain.getArrayOfReadPointers();

@@ -12,6 +12,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
 
 // One instance of the plug-in: owns the parameters, every piece of signal-processing state
@@ -96,6 +97,9 @@ private:
                           int length) noexcept;
     void distanceTrack (juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>& sidechain, bool sidechainUsed, int start,
                         int length, int channels) noexcept;
+    template <int fixedLength>
+    void distanceSpans (juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>& sidechain, bool sidechainUsed, int start,
+                        int variableLength, int channels) noexcept;
     bool trackRests (const juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>& sidechain, bool sidechainUsed, int start,
                      int length, int channels) noexcept;
     void restTrack (juce::AudioBuffer<float>& main, int start, int length, int channels) noexcept;
@@ -122,6 +126,10 @@ private:
     std::atomic<float>* reverbCharacterValue = nullptr;
 
     juce::AudioParameterBool* bypassParameter = nullptr;
+
+    // The raw values the smoothers' targets and the pre-delay were last set from (NaN: none).
+    using HandedOver = std::array<float, 8>;
+    HandedOver handedOver {};
 
     double sampleRate = 44100.0;
 

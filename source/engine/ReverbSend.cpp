@@ -51,6 +51,17 @@ void ReverbSend::setDelaySamples (float samples) noexcept
 
 void ReverbSend::process (const float* const* track, float* const* send, const float* distance, int channels, int n) noexcept
 {
+    if (n == 1)
+        processPieces<1> (track, send, distance, channels, n);
+    else
+        processPieces<0> (track, send, distance, channels, n);
+}
+
+// fixedLength: 1 for a one-sample call (its loops then fold into straight code), 0 for any.
+template <int fixedLength>
+void ReverbSend::processPieces (const float* const* track, float* const* send, const float* distance, int channels, int variableLength) noexcept
+{
+    const auto n = fixedLength > 0 ? fixedLength : variableLength;
     const auto used = static_cast<size_t> (juce::jlimit (0, 2, channels));
     std::array<float, piece> levels;
     for (int done = 0; done < n; done += piece)

@@ -42,6 +42,8 @@ public:
 
 private:
     void setDelaySamples (float samples) noexcept;
+    template <int fixedLength>
+    void processPieces (const float* const* track, float* const* send, const float* distance, int channels, int variableLength) noexcept;
 
     static constexpr int piece = 256; // samples written into the line before they are read
 

@@ -1,5 +1,7 @@
 #include "engine/SidechainCheck.h"
 
+#include "dsp/Magnitude.h"
+
 #include <cmath>
 
 namespace
@@ -24,7 +26,7 @@ SidechainCheck::Decision SidechainCheck::check (const juce::AudioBuffer<float>& 
         return { false, false };
     }
 
-    const auto peak = sidechain.getMagnitude (0, sidechain.getNumSamples());
+    const auto peak = magnitudeOf (sidechain);
     if (peak <= silentPeak)
     {
         // Silence right after a copy is the copy going quiet, not a voice pausing.

@@ -50,6 +50,47 @@ TEST (LevelMath, MatchesTheDecibelDefinitionsWithinRounding)
     EXPECT_EQ (LevelMath::dbToGain (-100.0f, -100.0f), 0.0f);
 }
 
+// Calls of a sample or two take the level arithmetic one value at a time, longer ones four at a
+// time: both must give the same bits for every float, or a host's call size would be heard.
+// Every 2039th bit pattern of the whole float range (negative, zero, subnormal, infinite and
+// not-a-number included), through each conversion and the bells' exponential.
+TEST (LevelMath, OneValueGivesTheSameBitsAsFourLanes)
+{
+    auto same = [] (float a, float b) { return std::memcmp (&a, &b, sizeof (a)) == 0 || (std::isnan (a) && std::isnan (b)); };
+    struct Conversion
+    {
+        const char* name;
+        float (*one) (float);
+        LevelMath::Floats (*four) (LevelMath::Floats);
+    };
+    const Conversion conversions[] {
+        { "gainToDb", [] (float x) { return LevelMath::gainToDb (x, -120.0f); }, [] (LevelMath::Floats x) { return LevelMath::gainToDb (x, -120.0f); } },
+        { "powerRatioToDb", [] (float x) { return LevelMath::powerRatioToDb (x); }, [] (LevelMath::Floats x) { return LevelMath::powerRatioToDb (x); } },
+        { "dbToGain", [] (float x) { return LevelMath::dbToGain (x); }, [] (LevelMath::Floats x) { return LevelMath::dbToGain (x); } },
+        { "dbToGain above -100", [] (float x) { return LevelMath::dbToGain (x, -100.0f); },
+          [] (LevelMath::Floats x) { return LevelMath::dbToGain (x, -100.0f); } },
+        { "bell gain", [] (float x) { return LogExp::expScaled (x, 2.302585092994045684); },
+          [] (LevelMath::Floats x) { return LogExp::expScaled (x, 2.302585092994045684); } },
+    };
+    for (const auto& conversion : conversions)
+    {
+        long differing = 0;
+        for (uint64_t bits = 0; bits <= 0xffffffffu; bits += 4 * 2039)
+        {
+            LevelMath::Floats four;
+            for (uint32_t k = 0; k < 4; ++k)
+            {
+                const auto pattern = static_cast<uint32_t> (bits + k * 2039);
+                std::memcpy (&four[k], &pattern, sizeof (float));
+            }
+            const auto lanes = conversion.four (four);
+            for (int k = 0; k < 4; ++k)
+                differing += same (conversion.one (four[k]), lanes[k]) ? 0 : 1;
+        }
+        EXPECT_EQ (differing, 0) << conversion.name;
+    }
+}
+
 // DistanceGain skips the presence logarithm for tracks clearly inside or outside the -66 to
 // -54 dB range and takes the attack from one logarithm of the envelopes' ratio. Against the
 // formulas as written, with juce::Decibels, over a second of a track with attacks, pauses and

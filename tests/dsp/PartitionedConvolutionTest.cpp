@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -148,4 +149,31 @@ TEST (ConvolutionKernels, WideBuildMatchesBaseline)
             EXPECT_NEAR (im1[i], im2[i], 1.0e-6f);
         }
     }
+}
+
+// A one-sample call takes both channels' direct head in one step. It must give what the
+// one-channel kernel gives each channel for one sample, bit for bit, in each build and for
+// every number of taps (the products of eight, four and single taps are grouped as that
+// kernel's compiled last loop groups them): otherwise a host's call size would be heard.
+TEST (ConvolutionKernels, OneSampleOfTwoChannelsMatchesDirectFir)
+{
+    std::vector<const ConvolutionKernels::Set*> builds { &ConvolutionKernels::baseline() };
+    if (ConvolutionKernels::wide() != nullptr)
+        builds.push_back (ConvolutionKernels::wide());
+
+    const auto tapsLeft = noise (64, 11), tapsRight = noise (64, 12);
+    const auto inLeft = noise (64 + 50, 13), inRight = noise (64 + 50, 14);
+    for (const auto* build : builds)
+        for (int numTaps = 1; numTaps <= 64; ++numTaps)
+            for (int at = 63; at < 64 + 50; at += 7)
+            {
+                float one[] { 0.25f, -0.5f }, two[] { 0.25f, -0.5f };
+                build->directFir (tapsLeft.data(), numTaps, inLeft.data() + at, &one[0], 1);
+                build->directFir (tapsRight.data(), numTaps, inRight.data() + at, &one[1], 1);
+                const float* taps[] { tapsLeft.data(), tapsRight.data() };
+                const float* in[] { inLeft.data() + at, inRight.data() + at };
+                float* out[] { &two[0], &two[1] };
+                build->directFirOneSample (taps, numTaps, in, out);
+                ASSERT_EQ (std::memcmp (one, two, sizeof (one)), 0) << numTaps << " taps, at " << at;
+            }
 }

@@ -1,5 +1,6 @@
 #include "support/ProcessorHarness.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <random>
@@ -32,16 +33,22 @@ std::vector<std::vector<float>> ProcessorHarness::run (const std::vector<std::ve
                                                        const std::vector<std::vector<float>>& sidechain, int block,
                                                        const std::function<void()>& afterBlock)
 {
-    if (block <= 0)
-        block = blockSize;
+    return runInCalls (main, sidechain, { block > 0 ? block : blockSize }, afterBlock);
+}
+
+std::vector<std::vector<float>> ProcessorHarness::runInCalls (const std::vector<std::vector<float>>& main,
+                                                              const std::vector<std::vector<float>>& sidechain,
+                                                              const std::vector<int>& callLengths, const std::function<void()>& afterBlock)
+{
     const auto length = static_cast<int> (main.at (0).size());
     std::vector<std::vector<float>> out (static_cast<size_t> (mainChannels), std::vector<float> (static_cast<size_t> (length)));
 
-    juce::AudioBuffer<float> io (mainChannels + sidechainChannels, block);
+    juce::AudioBuffer<float> io (mainChannels + sidechainChannels, *std::max_element (callLengths.begin(), callLengths.end()));
     juce::MidiBuffer midi;
-    for (int pos = 0; pos < length; pos += block)
+    size_t call = 0;
+    for (int pos = 0, n = 0; pos < length; pos += n, call = (call + 1) % callLengths.size())
     {
-        const auto n = std::min (block, length - pos);
+        n = std::min (callLengths[call], length - pos);
         io.clear();
         for (int ch = 0; ch < mainChannels; ++ch)
             io.copyFrom (ch, 0, main[static_cast<size_t> (std::min<int> (ch, static_cast<int> (main.size()) - 1))].data() + pos, n);

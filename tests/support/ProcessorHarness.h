@@ -21,6 +21,11 @@ struct ProcessorHarness
                                          const std::vector<std::vector<float>>& sidechain = {}, int block = -1,
                                          const std::function<void()>& afterBlock = {});
 
+    // The same, in calls whose lengths follow `callLengths` over and over (a host that splits
+    // its blocks at automation points, or plays tiny buffers).
+    std::vector<std::vector<float>> runInCalls (const std::vector<std::vector<float>>& main, const std::vector<std::vector<float>>& sidechain,
+                                                const std::vector<int>& callLengths, const std::function<void()>& afterBlock = {});
+
     // Silent blocks, with short pauses for the Nimbus builder, until the reverb that plays is
     // the one the parameters ask for; false if that never happens.
     bool settleReverb();
