@@ -6,24 +6,40 @@ namespace
 {
 // One body per kernel, compiled into each build below (forced inline, so each copy is
 // vectorised for its own instruction set).
-// Eight outputs at a time stay in registers while every tap passes over them (the output is
-// read and written once, not once per tap); the last few outputs one by one.
-using Eight = float __attribute__ ((vector_size (32), aligned (4)));
+// Outputs stay in registers while every tap passes over them (the output is read and written
+// once, not once per tap): thirty-two at a time, each tap loaded once for four registers, then
+// eight at a time, then the last few one by one. Every output adds its taps in the same order
+// whichever group it falls in.
+using Eight = float __attribute__ ((vector_size (32), aligned (4), may_alias));
+[[gnu::always_inline]] inline const Eight& loadEight (const float* p) noexcept { return *reinterpret_cast<const Eight*> (p); }
+[[gnu::always_inline]] inline Eight& storeEight (float* p) noexcept { return *reinterpret_cast<Eight*> (p); }
 
 [[gnu::always_inline]] inline void directFirBody (const float* taps, int numTaps, const float* in, float* out, int n) noexcept
 {
     int i = 0;
-    for (; i + 8 <= n; i += 8)
+    for (; i + 32 <= n; i += 32)
     {
-        Eight sum;
-        __builtin_memcpy (&sum, out + i, sizeof (sum));
+        auto s0 = loadEight (out + i), s1 = loadEight (out + i + 8), s2 = loadEight (out + i + 16), s3 = loadEight (out + i + 24);
+        const auto* x = in + i;
         for (int k = 0; k < numTaps; ++k)
         {
-            Eight x;
-            __builtin_memcpy (&x, in + i - k, sizeof (x));
-            sum += taps[k] * x;
+            const auto tap = taps[k];
+            s0 += tap * loadEight (x - k);
+            s1 += tap * loadEight (x - k + 8);
+            s2 += tap * loadEight (x - k + 16);
+            s3 += tap * loadEight (x - k + 24);
         }
-        __builtin_memcpy (out + i, &sum, sizeof (sum));
+        storeEight (out + i) = s0;
+        storeEight (out + i + 8) = s1;
+        storeEight (out + i + 16) = s2;
+        storeEight (out + i + 24) = s3;
+    }
+    for (; i + 8 <= n; i += 8)
+    {
+        auto sum = loadEight (out + i);
+        for (int k = 0; k < numTaps; ++k)
+            sum += taps[k] * loadEight (in + i - k);
+        storeEight (out + i) = sum;
     }
     for (; i < n; ++i)
     {

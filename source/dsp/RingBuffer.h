@@ -89,6 +89,29 @@ public:
         return allpassStep (x, coefficient, at (delay));
     }
 
+    // The same allpass over n samples in place (io holds the input, then the output), sample
+    // for sample the same arithmetic. A stretch no longer than the delay reads only samples
+    // written before it, so it runs as one loop without feedback inside, several samples per
+    // vector instruction where the caller's build offers them.
+    [[gnu::always_inline]] void allpass (float* io, int n, float coefficient, int delay) noexcept
+    {
+        const auto size = mask + 1;
+        for (int done = 0; done < n;)
+        {
+            const auto read = (writeIndex - delay) & mask;
+            const auto stretch = std::min ({ n - done, delay, size - delay, size - writeIndex, size - read });
+            if (stretch <= 0) // a delay of the whole line (or none): one sample at a time
+            {
+                io[done] = allpass (io[done], coefficient, delay);
+                ++done;
+                continue;
+            }
+            allpassStretch (io + done, data.data() + read, data.data() + writeIndex, stretch, coefficient);
+            writeIndex = (writeIndex + stretch) & mask;
+            done += stretch;
+        }
+    }
+
     // The same with a fractional (modulated) delay, read with Catmull-Rom (delay ≥ 2).
     float allpassCubic (float x, float coefficient, float delay) noexcept
     {
@@ -121,6 +144,17 @@ public:
     void setWritePosition (int index) noexcept { writeIndex = index & mask; }
 
 private:
+    [[gnu::always_inline]] static void allpassStretch (float* __restrict io, const float* __restrict delayed, float* __restrict written,
+                                                       int n, float coefficient) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const auto w = io[i] + coefficient * delayed[i];
+            written[i] = w;
+            io[i] = delayed[i] - coefficient * w;
+        }
+    }
+
     float allpassStep (float x, float coefficient, float delayed) noexcept
     {
         const auto w = x + coefficient * delayed;

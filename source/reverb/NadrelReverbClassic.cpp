@@ -294,18 +294,20 @@ void NadrelReverbClassic::stepLineByLine (float lineLength, float depth, float s
 }
 
 // The input stage's share of the network's input for n samples of one channel: the early
-// delay, then the four allpasses in series.
-void NadrelReverbClassic::diffuse (const float* in, float* share, RingBuffer& early, std::array<RingBuffer, 4>& allpasses,
-                                   const std::array<int, 4>& lengths, int earlyDelaySamples, float coefficient, int n) noexcept
+// delay, then the four allpasses in series, each over all n samples before the next.
+[[gnu::always_inline]] inline void NadrelReverbClassic::diffuse (const float* in, float* share, RingBuffer& early,
+                                                                std::array<RingBuffer, 4>& allpasses, const std::array<int, 4>& lengths,
+                                                                int earlyDelaySamples, float coefficient, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
     {
         early.push (in[i]);
-        auto diffused = early.at (earlyDelaySamples);
-        for (size_t k = 0; k < allpasses.size(); ++k)
-            diffused = allpasses[k].allpass (diffused, coefficient, lengths[k]);
-        share[i] = inputShare * diffused;
+        share[i] = early.at (earlyDelaySamples);
     }
+    for (size_t k = 0; k < allpasses.size(); ++k)
+        allpasses[k].allpass (share, n, coefficient, lengths[k]);
+    for (int i = 0; i < n; ++i)
+        share[i] *= inputShare;
 }
 
 void NadrelReverbClassic::processChunk (float* left, float* right, int n) noexcept
