@@ -68,6 +68,26 @@ using Eight = float __attribute__ ((vector_size (32), aligned (4), may_alias));
         }
 }
 
+[[gnu::always_inline]] inline void splitBinsBody (const float* __restrict interleaved, float* __restrict re, float* __restrict im,
+                                                  int count) noexcept
+{
+    for (int b = 0; b < count; ++b)
+    {
+        re[b] = interleaved[2 * b];
+        im[b] = interleaved[2 * b + 1];
+    }
+}
+
+[[gnu::always_inline]] inline void interleaveBinsBody (const float* __restrict re, const float* __restrict im, float* __restrict interleaved,
+                                                       int count) noexcept
+{
+    for (int b = 0; b < count; ++b)
+    {
+        interleaved[2 * b] = re[b];
+        interleaved[2 * b + 1] = im[b];
+    }
+}
+
 void directFirBaseline (const float* taps, int numTaps, const float* in, float* out, int n) noexcept
 {
     directFirBody (taps, numTaps, in, out, n);
@@ -79,7 +99,14 @@ void multiplyBinsBaseline (const float* aRe, const float* aIm, const float* bRe,
     multiplyBinsBody (aRe, aIm, bRe, bIm, sumRe, sumIm, count, accumulate);
 }
 
-constexpr Set baselineSet { directFirBaseline, multiplyBinsBaseline };
+void splitBinsBaseline (const float* interleaved, float* re, float* im, int count) noexcept { splitBinsBody (interleaved, re, im, count); }
+
+void interleaveBinsBaseline (const float* re, const float* im, float* interleaved, int count) noexcept
+{
+    interleaveBinsBody (re, im, interleaved, count);
+}
+
+constexpr Set baselineSet { directFirBaseline, multiplyBinsBaseline, splitBinsBaseline, interleaveBinsBaseline };
 
 #if defined(__x86_64__) && defined(__GNUC__)
 [[gnu::target ("avx2,fma")]] void directFirWide (const float* taps, int numTaps, const float* in, float* out, int n) noexcept
@@ -93,7 +120,17 @@ constexpr Set baselineSet { directFirBaseline, multiplyBinsBaseline };
     multiplyBinsBody (aRe, aIm, bRe, bIm, sumRe, sumIm, count, accumulate);
 }
 
-constexpr Set wideSet { directFirWide, multiplyBinsWide };
+[[gnu::target ("avx2,fma")]] void splitBinsWide (const float* interleaved, float* re, float* im, int count) noexcept
+{
+    splitBinsBody (interleaved, re, im, count);
+}
+
+[[gnu::target ("avx2,fma")]] void interleaveBinsWide (const float* re, const float* im, float* interleaved, int count) noexcept
+{
+    interleaveBinsBody (re, im, interleaved, count);
+}
+
+constexpr Set wideSet { directFirWide, multiplyBinsWide, splitBinsWide, interleaveBinsWide };
 
 bool hasWide() noexcept
 {

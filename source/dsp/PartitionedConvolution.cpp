@@ -262,12 +262,7 @@ void PartitionedConvolution::runUnit (Stage& stage, int unit) noexcept
         stage.fft->forward (time, spectrumScratch.data());
         auto* re = stage.spectrum (stage.inputs, c, job % partitions);
         auto* im = re + stage.stride;
-        const auto* interleaved = spectrumScratch.data();
-        for (int b = 0; b < bins; ++b)
-        {
-            re[b] = interleaved[2 * b];
-            im[b] = interleaved[2 * b + 1];
-        }
+        kernels.splitBins (spectrumScratch.data(), re, im, bins);
         return;
     }
 
@@ -290,12 +285,7 @@ void PartitionedConvolution::runUnit (Stage& stage, int unit) noexcept
     const auto c = unit - numChannels * partitions;
     const auto* sumRe = stage.sums.data() + static_cast<size_t> (2 * c * stage.stride);
     const auto* sumIm = sumRe + stage.stride;
-    auto* interleaved = spectrumScratch.data();
-    for (int b = 0; b < bins; ++b)
-    {
-        interleaved[2 * b] = sumRe[b];
-        interleaved[2 * b + 1] = sumIm[b];
-    }
-    stage.fft->inverse (interleaved, frameScratch.data());
+    kernels.interleaveBins (sumRe, sumIm, spectrumScratch.data(), bins);
+    stage.fft->inverse (spectrumScratch.data(), frameScratch.data());
     std::memcpy (stage.output (job, c), frameScratch.data() + block, static_cast<size_t> (block) * sizeof (float));
 }

@@ -128,6 +128,59 @@ public:
         return y;
     }
 
+    // Stretches of samples at a time, for lines whose lengths hold still over the stretch:
+    // each sample gets the same arithmetic as one at a time, without feedback inside the loop.
+    //
+    // cubic (d) for each of the next n pushes, read before that push: out[i] is what cubic (d)
+    // returns just before the i-th push. Only for n < d.whole (the stretch reads only samples
+    // already written); the pushes are the caller's.
+    [[gnu::always_inline]] void cubicAhead (float* out, int n, SplitDelay d) const noexcept
+    {
+        const auto size = mask + 1;
+        for (int done = 0; done < n;)
+        {
+            // The four samples of output i sit at start + i … start + i + 3, oldest first.
+            const auto start = (writeIndex + done - d.whole - 2) & mask;
+            const auto stretch = std::min (n - done, size - 3 - start);
+            if (stretch <= 0) // the window wraps: one sample at a time
+            {
+                const auto at = [&] (int k) { return data[static_cast<size_t> ((writeIndex + done - k) & mask)]; };
+                out[done] = catmullRom (at (d.whole - 1), at (d.whole), at (d.whole + 1), at (d.whole + 2), d.fraction);
+                ++done;
+                continue;
+            }
+            cubicStretch (data.data() + start, out + done, stretch, d.fraction);
+            done += stretch;
+        }
+    }
+
+    // n pushes at once.
+    void push (const float* in, int n) noexcept
+    {
+        const auto size = mask + 1;
+        for (int done = 0; done < n;)
+        {
+            const auto stretch = std::min (n - done, size - writeIndex);
+            std::copy (in + done, in + done + stretch, data.begin() + writeIndex);
+            writeIndex = (writeIndex + stretch) & mask;
+            done += stretch;
+        }
+    }
+
+    // After n pushes: out[i] is what at (delay) returned right after the i-th of them (for
+    // n + delay no more than the line's size: the later pushes have not yet overwritten it).
+    void recent (float* out, int n, int delay) const noexcept
+    {
+        const auto size = mask + 1;
+        for (int done = 0; done < n;)
+        {
+            const auto from = (writeIndex - n + done + 1 - delay) & mask;
+            const auto stretch = std::min (n - done, size - from);
+            std::copy (data.begin() + from, data.begin() + from + stretch, out + done);
+            done += stretch;
+        }
+    }
+
     // y1 is the point at the integer delay, y2 one sample older; t runs from y1 to y2.
     // (Also for several lines at once in vector registers, with the same arithmetic.)
     template <typename Sample>
@@ -153,6 +206,12 @@ private:
             written[i] = w;
             io[i] = delayed[i] - coefficient * w;
         }
+    }
+
+    [[gnu::always_inline]] static void cubicStretch (const float* __restrict window, float* __restrict out, int n, float t) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            out[i] = catmullRom (window[i + 3], window[i + 2], window[i + 1], window[i], t);
     }
 
     float allpassStep (float x, float coefficient, float delayed) noexcept

@@ -52,6 +52,16 @@ public:
     // average of the two outputs to the left channel.
     void process (float* left, float* right, int numSamples) noexcept;
 
+    // How the tank runs: in stretches over which its lengths hold still, stage by stage (the
+    // default), or sample by sample, the plain reading of the plate, kept as the reference.
+    // Both give the same bits.
+    enum class TankPath
+    {
+        stretches,
+        sampleBySample
+    };
+    void setTankPath (TankPath path) noexcept { tankPath = path; }
+
     int appliedSizeClass() const noexcept { return core.applied; }
     // Tank length factor M at the smoothed size: 1 × (rate / 29761) × tank scale at size 0.45.
     float tankLengthFactor() const noexcept { return tankLengthFactor (core.smoothing.size); }
@@ -86,6 +96,9 @@ private:
         void clear() noexcept;
         bool settle() noexcept;
         float process (float x, const HalfLengths& lengths, float excursion, float decayGain) noexcept;
+        // After the modulated allpass, for a stretch of n samples (n < both delays' whole samples,
+        // delay 2 read by the caller beforehand): delay 1, damping, allpass 2, into delay 2.
+        void finishStretch (const float* diffused, float* scratch, int n, const HalfLengths& lengths, float decayGain) noexcept;
     };
 
     // Everything that follows from the length factor: both halves' lengths and the output taps.
@@ -102,6 +115,11 @@ private:
     template <size_t N>
     float tapSum (const std::array<PlateTank::Tap, N>& taps, const std::array<int, N>& positions) const noexcept;
     void processChunk (float* left, float* right, int n) noexcept;
+    static constexpr int piece = 64; // samples of the tank's input worked out ahead
+    void tankSample (float x, float excursion, float& tapLeft, float& tapRight) noexcept;
+    void tankStretch (const float* x, float excursion, float* tapLeft, float* tapRight, int n) noexcept;
+    template <size_t N>
+    void tapStretch (const std::array<PlateTank::Tap, N>& taps, const std::array<int, N>& positions, float* sums, int n) const noexcept;
 
     ReverbEngineCore core;
     float earlyGain = 0.0f;
@@ -115,4 +133,5 @@ private:
     float decay = 0.0f;
     float leftFeedback = 0.0f;
     float rightFeedback = 0.0f;
+    TankPath tankPath = TankPath::stretches;
 };
