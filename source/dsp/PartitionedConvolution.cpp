@@ -248,14 +248,14 @@ void PartitionedConvolution::runUnit (Stage& stage, int unit) noexcept
     {
         const auto c = unit;
         const auto start = job * block - block; // the frame's first sample, in clock time
-        const auto* ring = history[static_cast<size_t> (c)].data();
-        auto* time = frameScratch.data();
-        if (start >= 0)
+        // The ring holds every window in one piece (it is written twice), at a whole number
+        // of blocks from its aligned start, and the forward transform leaves its input alone:
+        // it reads the window where it is.
+        auto* ring = history[static_cast<size_t> (c)].data();
+        auto* time = ring + start % ringSize;
+        if (start < 0) // the first block: nothing before the reset
         {
-            std::memcpy (time, ring + start % ringSize, static_cast<size_t> (2 * block) * sizeof (float));
-        }
-        else // the first block: nothing before the reset
-        {
+            time = frameScratch.data();
             std::fill (time, time + block, 0.0f);
             std::memcpy (time + block, ring, static_cast<size_t> (block) * sizeof (float));
         }
