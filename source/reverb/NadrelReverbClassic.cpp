@@ -284,7 +284,7 @@ struct NadrelReverbClassic::Octets
 };
 
 [[gnu::always_inline]] inline void NadrelReverbClassic::stepOctets (Octets& o, float lineLength, float depth, float shareLeft, float shareRight,
-                                                                   Pair& raw) noexcept
+                                                                   float* raw) noexcept
 {
     // QuadraturePhasor::advance
     const auto c = o.cosine * o.stepCosine - o.sine * o.stepSine;
@@ -318,7 +318,7 @@ struct NadrelReverbClassic::Octets
     const auto y1 = __builtin_shufflevector (high0, high1, 0, 1, 8, 9, 4, 5, 12, 13);
     const auto y0 = __builtin_shufflevector (high0, high1, 2, 3, 10, 11, 6, 7, 14, 15);
     const auto read = RingBuffer::catmullRom (y0, y1, y2, y3, fraction);
-    Octets::split (read, raw);
+    __builtin_memcpy (raw, &read, sizeof (read));
 
     const auto v = (read - o.dampingS) * o.dampingG;
     const auto y = o.dampingS + v;
@@ -346,6 +346,48 @@ struct NadrelReverbClassic::Octets
         for (size_t j = 0; j < numLines; ++j)
             lines.line (j)[lines.size + at] = flushed[j];
     lines.write = (at + 1) & lines.mask;
+}
+
+// The outputs of n steps from their eight lines' reads (raw: eight per step), both sums in the
+// order of the line-by-line reading, eight steps at a time (their reads turned into one
+// register per line), the last few one by one.
+[[gnu::always_inline]] inline void mixOctets (const float* raw, float* sumLeft, float* sumRight, int n) noexcept
+{
+    int j = 0;
+    for (; j + 8 <= n; j += 8)
+    {
+        std::array<Octet, 8> r;
+        __builtin_memcpy (r.data(), raw + j * 8, sizeof (r));
+        std::array<Octet, 8> t, u;
+        for (size_t k = 0; k < 8; k += 2)
+        {
+            t[k] = __builtin_shufflevector (r[k], r[k + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+            t[k + 1] = __builtin_shufflevector (r[k], r[k + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+        }
+        for (size_t k = 0; k < 8; k += 4)
+        {
+            u[k] = __builtin_shufflevector (t[k], t[k + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+            u[k + 1] = __builtin_shufflevector (t[k], t[k + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+            u[k + 2] = __builtin_shufflevector (t[k + 1], t[k + 3], 0, 1, 8, 9, 4, 5, 12, 13);
+            u[k + 3] = __builtin_shufflevector (t[k + 1], t[k + 3], 2, 3, 10, 11, 6, 7, 14, 15);
+        }
+        std::array<Octet, 8> line; // line k's reads in the eight steps
+        for (size_t k = 0; k < 4; ++k)
+        {
+            line[k] = __builtin_shufflevector (u[k], u[k + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+            line[k + 4] = __builtin_shufflevector (u[k], u[k + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+        }
+        const auto l = line[0] - line[1] + line[2] - line[3] + line[4] - line[5] + line[6] - line[7];
+        const auto rr = line[0] + line[1] - line[2] - line[3] + line[4] + line[5] - line[6] - line[7];
+        __builtin_memcpy (sumLeft + j, &l, sizeof (l));
+        __builtin_memcpy (sumRight + j, &rr, sizeof (rr));
+    }
+    for (; j < n; ++j)
+    {
+        const auto* x = raw + j * 8;
+        sumLeft[j] = x[0] - x[1] + x[2] - x[3] + x[4] - x[5] + x[6] - x[7];
+        sumRight[j] = x[0] + x[1] - x[2] - x[3] + x[4] + x[5] - x[6] - x[7];
+    }
 }
 
 // The plain reading of the network, one line after the other: the reference the side-by-side
@@ -429,15 +471,38 @@ template <bool wide>
         diffuse (input.getReadPointer (1, begin), shareRight.data(), earlyDelay[1], rightAllpasses, rightAllpassLength, earlyDelaySamples,
                  coefficient, count);
 
+        if constexpr (wide)
+            if (sideBySide)
+            {
+                // The piece's steps, then their outputs.
+                std::array<float, piece * numLines> raw;
+                for (int j = 0; j < count; ++j)
+                {
+                    const auto lineLength = baseLength * ReverbCharDetail::lengthScale (row, core.smoothing.nextSize());
+                    stepOctets (octets, lineLength, depth, shareLeft[static_cast<size_t> (j)], shareRight[static_cast<size_t> (j)],
+                                raw.data() + j * numLines);
+                }
+                std::array<float, piece> sumLeft, sumRight;
+                mixOctets (raw.data(), sumLeft.data(), sumRight.data(), count);
+                for (int j = 0; j < count; ++j)
+                {
+                    const auto i = begin + j;
+                    const auto gain = core.smoothing.nextGain();
+                    const auto earlyLeft = core.early.left (i);
+                    const auto earlyRight = core.early.right (i);
+                    ReverbEngineCore::write (left, right, i, earlyLeft * earlyGain + sumLeft[static_cast<size_t> (j)] * gain,
+                                             earlyRight * earlyGain + sumRight[static_cast<size_t> (j)] * gain);
+                }
+                continue;
+            }
+
         for (int j = 0; j < count; ++j)
         {
             const auto i = begin + j;
             const auto z = core.smoothing.nextSize();
             const auto lineLength = baseLength * ReverbCharDetail::lengthScale (row, z);
             Pair raw;
-            if (wide && sideBySide)
-                stepOctets (octets, lineLength, depth, shareLeft[static_cast<size_t> (j)], shareRight[static_cast<size_t> (j)], raw);
-            else if (sideBySide)
+            if (sideBySide)
                 stepSideBySide (lineLength, depth, shareLeft[static_cast<size_t> (j)], shareRight[static_cast<size_t> (j)], raw);
             else
                 stepLineByLine (lineLength, depth, shareLeft[static_cast<size_t> (j)], shareRight[static_cast<size_t> (j)], raw);

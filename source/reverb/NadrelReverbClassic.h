@@ -118,7 +118,7 @@ private:
 
     // The AVX2 build: all eight lines in one register of eight floats (the same arithmetic).
     struct Octets;
-    void stepOctets (Octets& state, float lineLength, float depth, float shareLeft, float shareRight, Pair& raw) noexcept;
+    void stepOctets (Octets& state, float lineLength, float depth, float shareLeft, float shareRight, float* raw) noexcept;
     void advancePhasors() noexcept;
 
     ReverbEngineCore core;
