@@ -64,17 +64,6 @@ NadrelReverb::HalfLengths NadrelReverb::HalfLengths::of (const PlateTank::Half& 
     return delay2.delayCubic (y, lengths.delay2);
 }
 
-[[gnu::always_inline]] inline void NadrelReverb::TankHalf::finishStretch (const float* diffused, float* scratch, int n,
-                                                                          const HalfLengths& lengths, float decayGain) noexcept
-{
-    delay1.cubicAhead (scratch, n, lengths.delay1);
-    delay1.push (diffused, n);
-    for (int i = 0; i < n; ++i)
-        scratch[i] = flushTiny (damping.lowpass (scratch[i])) * decayGain;
-    allpass2.allpass (scratch, n, allpass2Coefficient, lengths.allpass2);
-    delay2.push (scratch, n);
-}
-
 void NadrelReverb::updateGeometry (float lengthFactor) noexcept
 {
     if (lengthFactor == geometry.lengthFactor)
@@ -259,13 +248,16 @@ template <size_t N>
 }
 
 // The same for n samples at an unchanging geometry, stage by stage: the delays are longer than
-// the stretch, so what each half hears from the other (delay 2's output) is already written
-// before it, and only the modulated allpasses and the damping run sample by sample.
+// the stretch, so what each half hears from the other (delay 2's output) and what its damping
+// hears (delay 1's output) are already written before it. Only the modulated allpasses and the
+// damping run sample by sample, in one loop, so that their chains of dependent steps overlap.
 [[gnu::always_inline]] inline void NadrelReverb::tankStretch (const float* x, float excursion, float* tapLeft, float* tapRight, int n) noexcept
 {
-    std::array<float, piece> leftOut, rightOut, leftIn, rightIn, scratch;
+    std::array<float, piece> leftOut, rightOut, leftIn, rightIn, leftDamped, rightDamped;
     leftHalf.delay2.cubicAhead (leftOut.data(), n, geometry.left.delay2);
     rightHalf.delay2.cubicAhead (rightOut.data(), n, geometry.right.delay2);
+    leftHalf.delay1.cubicAhead (leftDamped.data(), n, geometry.left.delay1);
+    rightHalf.delay1.cubicAhead (rightDamped.data(), n, geometry.right.delay1);
     for (int i = 0; i < n; ++i)
     {
         const auto j = static_cast<size_t> (i);
@@ -276,9 +268,17 @@ template <size_t N>
         rightIn[j] = rightHalf.modulatedAllpass.allpassCubic (x[i] + decay * leftFeedback, modulatedAllpassCoefficient, rightLength);
         leftFeedback = flushTiny (leftOut[j]);
         rightFeedback = flushTiny (rightOut[j]);
+        leftDamped[j] = flushTiny (leftHalf.damping.lowpass (leftDamped[j])) * decay;
+        rightDamped[j] = flushTiny (rightHalf.damping.lowpass (rightDamped[j])) * decay;
     }
-    leftHalf.finishStretch (leftIn.data(), scratch.data(), n, geometry.left, decay);
-    rightHalf.finishStretch (rightIn.data(), scratch.data(), n, geometry.right, decay);
+    for (auto* half : { &leftHalf, &rightHalf })
+    {
+        const auto isLeft = half == &leftHalf;
+        auto* damped = isLeft ? leftDamped.data() : rightDamped.data();
+        half->delay1.push (isLeft ? leftIn.data() : rightIn.data(), n);
+        half->allpass2.allpass (damped, n, allpass2Coefficient, isLeft ? geometry.left.allpass2 : geometry.right.allpass2);
+        half->delay2.push (damped, n);
+    }
     tapStretch (PlateTank::leftTaps, geometry.leftTaps, tapLeft, n);
     tapStretch (PlateTank::rightTaps, geometry.rightTaps, tapRight, n);
 }
@@ -294,12 +294,19 @@ NADREL_WIDE_BUILD void NadrelReverb::processChunk (float* left, float* right, in
     for (int begin = 0; begin < n; begin += piece)
     {
         const auto count = std::min (piece, n - begin);
-        std::array<float, piece> diffused, lengthFactor, tapLeft, tapRight;
+        // With the early reflections and the output gain, whose filter and glide run apart
+        // from the tank (one loop, so that their chains of dependent steps overlap).
+        std::array<float, piece> diffused, lengthFactor, tapLeft, tapRight, earlyLeft, earlyRight, tailGain;
         for (int j = 0; j < count; ++j)
         {
-            preDelay.push (0.5f * (core.input.left (begin + j) + core.input.right (begin + j)));
-            diffused[static_cast<size_t> (j)] = flushTiny (bandwidth.lowpass (preDelay.at (preDelaySamples)));
-            lengthFactor[static_cast<size_t> (j)] = tankLengthFactor (core.smoothing.nextSize());
+            const auto i = begin + j;
+            const auto at = static_cast<size_t> (j);
+            preDelay.push (0.5f * (core.input.left (i) + core.input.right (i)));
+            diffused[at] = flushTiny (bandwidth.lowpass (preDelay.at (preDelaySamples)));
+            lengthFactor[at] = tankLengthFactor (core.smoothing.nextSize());
+            earlyLeft[at] = core.early.left (i) * earlyGain;
+            earlyRight[at] = core.early.right (i) * earlyGain;
+            tailGain[at] = core.smoothing.nextGain() * tapGain;
         }
         for (size_t k = 0; k < diffusers.size(); ++k)
             diffusers[k].allpass (diffused.data(), count, diffuserCoefficient[k], diffuserLength[k]);
@@ -327,10 +334,9 @@ NADREL_WIDE_BUILD void NadrelReverb::processChunk (float* left, float* right, in
 
         for (int j = 0; j < count; ++j)
         {
-            const auto i = begin + j;
-            const auto gain = core.smoothing.nextGain() * tapGain;
-            ReverbEngineCore::write (left, right, i, core.early.left (i) * earlyGain + tapLeft[static_cast<size_t> (j)] * gain,
-                                     core.early.right (i) * earlyGain + tapRight[static_cast<size_t> (j)] * gain);
+            const auto at = static_cast<size_t> (j);
+            ReverbEngineCore::write (left, right, begin + j, earlyLeft[at] + tapLeft[at] * tailGain[at],
+                                     earlyRight[at] + tapRight[at] * tailGain[at]);
         }
     }
 }

@@ -96,9 +96,6 @@ private:
         void clear() noexcept;
         bool settle() noexcept;
         float process (float x, const HalfLengths& lengths, float excursion, float decayGain) noexcept;
-        // After the modulated allpass, for a stretch of n samples (n < both delays' whole samples,
-        // delay 2 read by the caller beforehand): delay 1, damping, allpass 2, into delay 2.
-        void finishStretch (const float* diffused, float* scratch, int n, const HalfLengths& lengths, float decayGain) noexcept;
     };
 
     // Everything that follows from the length factor: both halves' lengths and the output taps.

@@ -474,24 +474,25 @@ template <bool wide>
         if constexpr (wide)
             if (sideBySide)
             {
-                // The piece's steps, then their outputs.
+                // The piece's steps (with the early reflections' filter and the output glide, in
+                // one loop so that their chains of dependent steps overlap), then their outputs.
                 std::array<float, piece * numLines> raw;
+                std::array<float, piece> earlyLeft, earlyRight, gain;
                 for (int j = 0; j < count; ++j)
                 {
+                    const auto at = static_cast<size_t> (j);
                     const auto lineLength = baseLength * ReverbCharDetail::lengthScale (row, core.smoothing.nextSize());
-                    stepOctets (octets, lineLength, depth, shareLeft[static_cast<size_t> (j)], shareRight[static_cast<size_t> (j)],
-                                raw.data() + j * numLines);
+                    stepOctets (octets, lineLength, depth, shareLeft[at], shareRight[at], raw.data() + j * numLines);
+                    gain[at] = core.smoothing.nextGain();
+                    earlyLeft[at] = core.early.left (begin + j) * earlyGain;
+                    earlyRight[at] = core.early.right (begin + j) * earlyGain;
                 }
                 std::array<float, piece> sumLeft, sumRight;
                 mixOctets (raw.data(), sumLeft.data(), sumRight.data(), count);
                 for (int j = 0; j < count; ++j)
                 {
-                    const auto i = begin + j;
-                    const auto gain = core.smoothing.nextGain();
-                    const auto earlyLeft = core.early.left (i);
-                    const auto earlyRight = core.early.right (i);
-                    ReverbEngineCore::write (left, right, i, earlyLeft * earlyGain + sumLeft[static_cast<size_t> (j)] * gain,
-                                             earlyRight * earlyGain + sumRight[static_cast<size_t> (j)] * gain);
+                    const auto at = static_cast<size_t> (j);
+                    ReverbEngineCore::write (left, right, begin + j, earlyLeft[at] + sumLeft[at] * gain[at], earlyRight[at] + sumRight[at] * gain[at]);
                 }
                 continue;
             }
