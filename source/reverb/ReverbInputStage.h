@@ -1,7 +1,6 @@
 #pragma once
 
-#include "dsp/FlushTiny.h"
-#include "dsp/Lanes.h"
+#include "dsp/CascadedHighpass.h"
 #include "dsp/OnePole.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -45,38 +44,7 @@ public:
     // n must not exceed the prepared block size; right may point at the left samples.
     void process (const float* left, const float* right, int n) noexcept
     {
-        auto* outLeft = buffer.getWritePointer (0);
-        auto* outRight = buffer.getWritePointer (1);
-#if NADREL_HAS_LANES
-        // Both channels side by side in one vector register (lanes 0 and 1), each step the
-        // arithmetic of OnePole::highpass and flushTiny, so the bits are those of one channel
-        // after the other.
-        using SimdLanes::Lanes;
-        Lanes g1 { highPass[0].g, highPass[2].g, 0.0f, 0.0f }, s1 { highPass[0].s, highPass[2].s, 0.0f, 0.0f };
-        Lanes g2 { highPass[1].g, highPass[3].g, 0.0f, 0.0f }, s2 { highPass[1].s, highPass[3].s, 0.0f, 0.0f };
-        const auto highpass = [] (Lanes x, Lanes g, Lanes& state) {
-            const auto v = (x - state) * g;
-            const auto y = state + v;
-            state = flushTinyLanes (y + v);
-            return x - y;
-        };
-        for (int i = 0; i < n; ++i)
-        {
-            const auto y = flushTinyLanes (highpass (highpass (Lanes { left[i], right[i], 0.0f, 0.0f }, g1, s1), g2, s2));
-            outLeft[i] = y[0];
-            outRight[i] = y[1];
-        }
-        highPass[0].s = s1[0];
-        highPass[2].s = s1[1];
-        highPass[1].s = s2[0];
-        highPass[3].s = s2[1];
-#else
-        for (int i = 0; i < n; ++i)
-        {
-            outLeft[i] = flushTiny (highPass[1].highpass (highPass[0].highpass (left[i])));
-            outRight[i] = flushTiny (highPass[3].highpass (highPass[2].highpass (right[i])));
-        }
-#endif
+        cascadedHighpass<true> (highPass, left, right, buffer.getWritePointer (0), buffer.getWritePointer (1), n);
     }
 
     const juce::AudioBuffer<float>& output() const noexcept { return buffer; }
