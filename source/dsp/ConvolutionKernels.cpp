@@ -10,36 +10,53 @@ namespace
 // once, not once per tap): thirty-two at a time, each tap loaded once for four registers, then
 // eight at a time, then the last few one by one. Every output adds its taps in the same order
 // whichever group it falls in.
-using Eight = float __attribute__ ((vector_size (32), aligned (4), may_alias));
-[[gnu::always_inline]] inline const Eight& loadEight (const float* p) noexcept { return *reinterpret_cast<const Eight*> (p); }
-[[gnu::always_inline]] inline Eight& storeEight (float* p) noexcept { return *reinterpret_cast<Eight*> (p); }
+using Eight = float __attribute__ ((vector_size (32), aligned (4)));
+
+// Unaligned loads and stores (through references: a vector passed by value would change the
+// calling convention between the two builds).
+[[gnu::always_inline]] inline void load (Eight& x, const float* p) noexcept { __builtin_memcpy (&x, p, sizeof (x)); }
+[[gnu::always_inline]] inline void store (float* p, const Eight& x) noexcept { __builtin_memcpy (p, &x, sizeof (x)); }
 
 [[gnu::always_inline]] inline void directFirBody (const float* taps, int numTaps, const float* in, float* out, int n) noexcept
 {
     int i = 0;
     for (; i + 32 <= n; i += 32)
     {
-        auto s0 = loadEight (out + i), s1 = loadEight (out + i + 8), s2 = loadEight (out + i + 16), s3 = loadEight (out + i + 24);
+        Eight s0, s1, s2, s3;
+        load (s0, out + i);
+        load (s1, out + i + 8);
+        load (s2, out + i + 16);
+        load (s3, out + i + 24);
         const auto* x = in + i;
         for (int k = 0; k < numTaps; ++k)
         {
             const auto tap = taps[k];
-            s0 += tap * loadEight (x - k);
-            s1 += tap * loadEight (x - k + 8);
-            s2 += tap * loadEight (x - k + 16);
-            s3 += tap * loadEight (x - k + 24);
+            Eight x0, x1, x2, x3;
+            load (x0, x - k);
+            load (x1, x - k + 8);
+            load (x2, x - k + 16);
+            load (x3, x - k + 24);
+            s0 += tap * x0;
+            s1 += tap * x1;
+            s2 += tap * x2;
+            s3 += tap * x3;
         }
-        storeEight (out + i) = s0;
-        storeEight (out + i + 8) = s1;
-        storeEight (out + i + 16) = s2;
-        storeEight (out + i + 24) = s3;
+        store (out + i, s0);
+        store (out + i + 8, s1);
+        store (out + i + 16, s2);
+        store (out + i + 24, s3);
     }
     for (; i + 8 <= n; i += 8)
     {
-        auto sum = loadEight (out + i);
+        Eight sum;
+        load (sum, out + i);
         for (int k = 0; k < numTaps; ++k)
-            sum += taps[k] * loadEight (in + i - k);
-        storeEight (out + i) = sum;
+        {
+            Eight x;
+            load (x, in + i - k);
+            sum += taps[k] * x;
+        }
+        store (out + i, sum);
     }
     for (; i < n; ++i)
     {

@@ -183,14 +183,14 @@ public:
 
     // y1 is the point at the integer delay, y2 one sample older; t runs from y1 to y2.
     // (Also for several lines at once in vector registers, with the same arithmetic; registers
-    // of eight floats only inside AVX2 builds, inlined, so their calling convention never
+    // of eight floats only inside AVX2 builds: forced inline, so their calling convention never
     // matters.)
 #if defined(__GNUC__)
     #pragma GCC diagnostic push
     #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
     template <typename Sample>
-    static Sample catmullRom (Sample y0, Sample y1, Sample y2, Sample y3, Sample t) noexcept
+    [[gnu::always_inline]] static Sample catmullRom (Sample y0, Sample y1, Sample y2, Sample y3, Sample t) noexcept
     {
         return y1 + 0.5f * t * (y2 - y0 + t * (2.0f * y0 - 5.0f * y1 + 4.0f * y2 - y3 + t * (3.0f * (y1 - y2) + y3 - y0)));
     }

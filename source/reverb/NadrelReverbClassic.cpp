@@ -265,8 +265,8 @@ void NadrelReverbClassic::advanceSilently (int numSamples) noexcept
 // (lines 0-3 in its lower half, 4-7 in its upper), every step the same arithmetic lane by lane
 // (the shuffles within each half are those of the four-line registers), so it too sounds bit
 // for bit as the network read line by line. The states live in these registers over a chunk.
-// Registers of eight floats pass only between functions inlined into the AVX2 build, so the
-// warning that their calling convention differs without AVX does not apply.
+// Registers of eight floats pass only between functions forced inline into the AVX2 build, so
+// the warning that their calling convention differs without AVX does not apply.
 #pragma GCC diagnostic ignored "-Wpsabi"
 using Octet = float __attribute__ ((vector_size (32)));
 using OctetInts = int __attribute__ ((vector_size (32)));
@@ -275,8 +275,10 @@ struct NadrelReverbClassic::Octets
 {
     Octet cosine, sine, stepCosine, stepSine, ratio, dampingG, dampingS, gains;
 
-    static Octet join (const Pair& p) noexcept { return __builtin_shufflevector (p[0], p[1], 0, 1, 2, 3, 4, 5, 6, 7); }
-    static void split (const Octet& x, Pair& p) noexcept
+    // Forced inline, as everything that takes or gives a register of eight: called from the
+    // AVX2 build, a function built without AVX would pass it another way.
+    [[gnu::always_inline]] static Octet join (const Pair& p) noexcept { return __builtin_shufflevector (p[0], p[1], 0, 1, 2, 3, 4, 5, 6, 7); }
+    [[gnu::always_inline]] static void split (const Octet& x, Pair& p) noexcept
     {
         p[0] = __builtin_shufflevector (x, x, 0, 1, 2, 3);
         p[1] = __builtin_shufflevector (x, x, 4, 5, 6, 7);
