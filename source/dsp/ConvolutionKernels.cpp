@@ -6,24 +6,57 @@ namespace
 {
 // One body per kernel, compiled into each build below (forced inline, so each copy is
 // vectorised for its own instruction set).
-// Eight outputs at a time stay in registers while every tap passes over them (the output is
-// read and written once, not once per tap); the last few outputs one by one.
+// Outputs stay in registers while every tap passes over them (the output is read and written
+// once, not once per tap): thirty-two at a time, each tap loaded once for four registers, then
+// eight at a time, then the last few one by one. Every output adds its taps in the same order
+// whichever group it falls in.
 using Eight = float __attribute__ ((vector_size (32), aligned (4)));
+
+// Unaligned loads and stores (through references: a vector passed by value would change the
+// calling convention between the two builds).
+[[gnu::always_inline]] inline void load (Eight& x, const float* p) noexcept { __builtin_memcpy (&x, p, sizeof (x)); }
+[[gnu::always_inline]] inline void store (float* p, const Eight& x) noexcept { __builtin_memcpy (p, &x, sizeof (x)); }
 
 [[gnu::always_inline]] inline void directFirBody (const float* taps, int numTaps, const float* in, float* out, int n) noexcept
 {
     int i = 0;
+    for (; i + 32 <= n; i += 32)
+    {
+        Eight s0, s1, s2, s3;
+        load (s0, out + i);
+        load (s1, out + i + 8);
+        load (s2, out + i + 16);
+        load (s3, out + i + 24);
+        const auto* x = in + i;
+        for (int k = 0; k < numTaps; ++k)
+        {
+            const auto tap = taps[k];
+            Eight x0, x1, x2, x3;
+            load (x0, x - k);
+            load (x1, x - k + 8);
+            load (x2, x - k + 16);
+            load (x3, x - k + 24);
+            s0 += tap * x0;
+            s1 += tap * x1;
+            s2 += tap * x2;
+            s3 += tap * x3;
+        }
+        store (out + i, s0);
+        store (out + i + 8, s1);
+        store (out + i + 16, s2);
+        store (out + i + 24, s3);
+    }
     for (; i + 8 <= n; i += 8)
     {
         Eight sum;
-        __builtin_memcpy (&sum, out + i, sizeof (sum));
+        load (sum, out + i);
         for (int k = 0; k < numTaps; ++k)
         {
             Eight x;
-            __builtin_memcpy (&x, in + i - k, sizeof (x));
+            load (x, in + i - k);
             sum += taps[k] * x;
         }
-        __builtin_memcpy (out + i, &sum, sizeof (sum));
+        store (out + i, sum);
     }
     for (; i < n; ++i)
     {
@@ -101,6 +134,26 @@ using FourIndices = int __attribute__ ((vector_size (16)));
         }
 }
 
+[[gnu::always_inline]] inline void splitBinsBody (const float* __restrict interleaved, float* __restrict re, float* __restrict im,
+                                                  int count) noexcept
+{
+    for (int b = 0; b < count; ++b)
+    {
+        re[b] = interleaved[2 * b];
+        im[b] = interleaved[2 * b + 1];
+    }
+}
+
+[[gnu::always_inline]] inline void interleaveBinsBody (const float* __restrict re, const float* __restrict im, float* __restrict interleaved,
+                                                       int count) noexcept
+{
+    for (int b = 0; b < count; ++b)
+    {
+        interleaved[2 * b] = re[b];
+        interleaved[2 * b + 1] = im[b];
+    }
+}
+
 void directFirBaseline (const float* taps, int numTaps, const float* in, float* out, int n) noexcept
 {
     directFirBody (taps, numTaps, in, out, n);
@@ -117,7 +170,14 @@ void multiplyBinsBaseline (const float* aRe, const float* aIm, const float* bRe,
     multiplyBinsBody (aRe, aIm, bRe, bIm, sumRe, sumIm, count, accumulate);
 }
 
-constexpr Set baselineSet { directFirBaseline, directFirOneSampleBaseline, multiplyBinsBaseline };
+void splitBinsBaseline (const float* interleaved, float* re, float* im, int count) noexcept { splitBinsBody (interleaved, re, im, count); }
+
+void interleaveBinsBaseline (const float* re, const float* im, float* interleaved, int count) noexcept
+{
+    interleaveBinsBody (re, im, interleaved, count);
+}
+
+constexpr Set baselineSet { directFirBaseline, directFirOneSampleBaseline, multiplyBinsBaseline, splitBinsBaseline, interleaveBinsBaseline };
 
 #if defined(__x86_64__) && defined(__GNUC__)
 [[gnu::target ("avx2,fma")]] void directFirWide (const float* taps, int numTaps, const float* in, float* out, int n) noexcept
@@ -136,7 +196,17 @@ constexpr Set baselineSet { directFirBaseline, directFirOneSampleBaseline, multi
     multiplyBinsBody (aRe, aIm, bRe, bIm, sumRe, sumIm, count, accumulate);
 }
 
-constexpr Set wideSet { directFirWide, directFirOneSampleWide, multiplyBinsWide };
+[[gnu::target ("avx2,fma")]] void splitBinsWide (const float* interleaved, float* re, float* im, int count) noexcept
+{
+    splitBinsBody (interleaved, re, im, count);
+}
+
+[[gnu::target ("avx2,fma")]] void interleaveBinsWide (const float* re, const float* im, float* interleaved, int count) noexcept
+{
+    interleaveBinsBody (re, im, interleaved, count);
+}
+
+constexpr Set wideSet { directFirWide, directFirOneSampleWide, multiplyBinsWide, splitBinsWide, interleaveBinsWide };
 
 bool hasWide() noexcept
 {

@@ -21,6 +21,10 @@ struct Set
     // sum (+)= a · b, accumulating when `accumulate`, else assigning.
     void (*multiplyBins) (const float* aRe, const float* aIm, const float* bRe, const float* bIm, float* sumRe, float* sumIm, int count,
                           bool accumulate) noexcept;
+
+    // Between FFTW's interleaved bins (re, im, re, im …) and the split form, `count` bins.
+    void (*splitBins) (const float* interleaved, float* re, float* im, int count) noexcept;
+    void (*interleaveBins) (const float* re, const float* im, float* interleaved, int count) noexcept;
 };
 
 // For the processor this runs on.

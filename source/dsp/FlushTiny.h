@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/Lanes.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -16,6 +18,15 @@ inline float flushTiny (float x) noexcept
 {
     return isTiny (x) ? 0.0f : x;
 }
+
+#if NADREL_HAS_LANES
+// The same for four values side by side, with the same bits.
+inline SimdLanes::Lanes flushTinyLanes (SimdLanes::Lanes x) noexcept
+{
+    const auto magnitude = __builtin_bit_cast (SimdLanes::Lanes, __builtin_bit_cast (SimdLanes::LaneInts, x) & 0x7fffffff);
+    return SimdLanes::select (magnitude < 1.0e-30f, SimdLanes::broadcast (0.0f), x);
+}
+#endif
 
 // The same threshold for states that have died away: a filter state or delay line holding
 // nothing above it has rung out, and setting it to 0 changes nothing anyone can hear (or any

@@ -241,26 +241,21 @@ void PartitionedConvolution::runUnit (Stage& stage, int unit) noexcept
     {
         const auto c = unit;
         const auto start = job * block - block; // the frame's first sample, in clock time
-        const auto* ring = history[static_cast<size_t> (c)].data();
-        auto* time = frameScratch.data();
-        if (start >= 0)
+        // The ring holds every window in one piece (it is written twice), at a whole number
+        // of blocks from its aligned start, and the forward transform leaves its input alone:
+        // it reads the window where it is.
+        auto* ring = history[static_cast<size_t> (c)].data();
+        auto* time = ring + start % ringSize;
+        if (start < 0) // the first block: nothing before the reset
         {
-            std::memcpy (time, ring + start % ringSize, static_cast<size_t> (2 * block) * sizeof (float));
-        }
-        else // the first block: nothing before the reset
-        {
+            time = frameScratch.data();
             std::fill (time, time + block, 0.0f);
             std::memcpy (time + block, ring, static_cast<size_t> (block) * sizeof (float));
         }
         stage.fft->forward (time, spectrumScratch.data());
         auto* re = stage.spectrum (stage.inputs, c, job % partitions);
         auto* im = re + stage.stride;
-        const auto* interleaved = spectrumScratch.data();
-        for (int b = 0; b < bins; ++b)
-        {
-            re[b] = interleaved[2 * b];
-            im[b] = interleaved[2 * b + 1];
-        }
+        kernels.splitBins (spectrumScratch.data(), re, im, bins);
         return;
     }
 
@@ -283,12 +278,7 @@ void PartitionedConvolution::runUnit (Stage& stage, int unit) noexcept
     const auto c = unit - numChannels * partitions;
     const auto* sumRe = stage.sums.data() + static_cast<size_t> (2 * c * stage.stride);
     const auto* sumIm = sumRe + stage.stride;
-    auto* interleaved = spectrumScratch.data();
-    for (int b = 0; b < bins; ++b)
-    {
-        interleaved[2 * b] = sumRe[b];
-        interleaved[2 * b + 1] = sumIm[b];
-    }
-    stage.fft->inverse (interleaved, frameScratch.data());
+    kernels.interleaveBins (sumRe, sumIm, spectrumScratch.data(), bins);
+    stage.fft->inverse (spectrumScratch.data(), frameScratch.data());
     std::memcpy (stage.output (job, c), frameScratch.data() + block, static_cast<size_t> (block) * sizeof (float));
 }

@@ -89,6 +89,29 @@ public:
         return allpassStep (x, coefficient, at (delay));
     }
 
+    // The same allpass over n samples in place (io holds the input, then the output), sample
+    // for sample the same arithmetic. A stretch no longer than the delay reads only samples
+    // written before it, so it runs as one loop without feedback inside, several samples per
+    // vector instruction where the caller's build offers them.
+    [[gnu::always_inline]] void allpass (float* io, int n, float coefficient, int delay) noexcept
+    {
+        const auto size = mask + 1;
+        for (int done = 0; done < n;)
+        {
+            const auto read = (writeIndex - delay) & mask;
+            const auto stretch = std::min ({ n - done, delay, size - delay, size - writeIndex, size - read });
+            if (stretch <= 0) // a delay of the whole line (or none): one sample at a time
+            {
+                io[done] = allpass (io[done], coefficient, delay);
+                ++done;
+                continue;
+            }
+            allpassStretch (io + done, data.data() + read, data.data() + writeIndex, stretch, coefficient);
+            writeIndex = (writeIndex + stretch) & mask;
+            done += stretch;
+        }
+    }
+
     // The same with a fractional (modulated) delay, read with Catmull-Rom (delay ≥ 2).
     float allpassCubic (float x, float coefficient, float delay) noexcept
     {
@@ -105,13 +128,75 @@ public:
         return y;
     }
 
+    // Stretches of samples at a time, for lines whose lengths hold still over the stretch:
+    // each sample gets the same arithmetic as one at a time, without feedback inside the loop.
+    //
+    // cubic (d) for each of the next n pushes, read before that push: out[i] is what cubic (d)
+    // returns just before the i-th push. Only for n < d.whole (the stretch reads only samples
+    // already written); the pushes are the caller's.
+    [[gnu::always_inline]] void cubicAhead (float* out, int n, SplitDelay d) const noexcept
+    {
+        const auto size = mask + 1;
+        for (int done = 0; done < n;)
+        {
+            // The four samples of output i sit at start + i … start + i + 3, oldest first.
+            const auto start = (writeIndex + done - d.whole - 2) & mask;
+            const auto stretch = std::min (n - done, size - 3 - start);
+            if (stretch <= 0) // the window wraps: one sample at a time
+            {
+                const auto at = [&] (int k) { return data[static_cast<size_t> ((writeIndex + done - k) & mask)]; };
+                out[done] = catmullRom (at (d.whole - 1), at (d.whole), at (d.whole + 1), at (d.whole + 2), d.fraction);
+                ++done;
+                continue;
+            }
+            cubicStretch (data.data() + start, out + done, stretch, d.fraction);
+            done += stretch;
+        }
+    }
+
+    // n pushes at once.
+    void push (const float* in, int n) noexcept
+    {
+        const auto size = mask + 1;
+        for (int done = 0; done < n;)
+        {
+            const auto stretch = std::min (n - done, size - writeIndex);
+            std::copy (in + done, in + done + stretch, data.begin() + writeIndex);
+            writeIndex = (writeIndex + stretch) & mask;
+            done += stretch;
+        }
+    }
+
+    // After n pushes: out[i] is what at (delay) returned right after the i-th of them (for
+    // n + delay no more than the line's size: the later pushes have not yet overwritten it).
+    void recent (float* out, int n, int delay) const noexcept
+    {
+        const auto size = mask + 1;
+        for (int done = 0; done < n;)
+        {
+            const auto from = (writeIndex - n + done + 1 - delay) & mask;
+            const auto stretch = std::min (n - done, size - from);
+            std::copy (data.begin() + from, data.begin() + from + stretch, out + done);
+            done += stretch;
+        }
+    }
+
     // y1 is the point at the integer delay, y2 one sample older; t runs from y1 to y2.
-    // (Also for several lines at once in vector registers, with the same arithmetic.)
+    // (Also for several lines at once in vector registers, with the same arithmetic; registers
+    // of eight floats only inside AVX2 builds: forced inline, so their calling convention never
+    // matters.)
+#if defined(__GNUC__)
+    #pragma GCC diagnostic push
+    #pragma GCC diagnostic ignored "-Wpsabi"
+#endif
     template <typename Sample>
-    static Sample catmullRom (Sample y0, Sample y1, Sample y2, Sample y3, Sample t) noexcept
+    [[gnu::always_inline]] static Sample catmullRom (Sample y0, Sample y1, Sample y2, Sample y3, Sample t) noexcept
     {
         return y1 + 0.5f * t * (y2 - y0 + t * (2.0f * y0 - 5.0f * y1 + 4.0f * y2 - y3 + t * (3.0f * (y1 - y2) + y3 - y0)));
     }
+#if defined(__GNUC__)
+    #pragma GCC diagnostic pop
+#endif
 
     // For banks of equal lines that are pushed together, sample by sample, and run side by
     // side: the storage, the wrap mask and the next write position.
@@ -121,6 +206,23 @@ public:
     void setWritePosition (int index) noexcept { writeIndex = index & mask; }
 
 private:
+    [[gnu::always_inline]] static void allpassStretch (float* __restrict io, const float* __restrict delayed, float* __restrict written,
+                                                       int n, float coefficient) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const auto w = io[i] + coefficient * delayed[i];
+            written[i] = w;
+            io[i] = delayed[i] - coefficient * w;
+        }
+    }
+
+    [[gnu::always_inline]] static void cubicStretch (const float* __restrict window, float* __restrict out, int n, float t) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            out[i] = catmullRom (window[i + 3], window[i + 2], window[i + 1], window[i], t);
+    }
+
     float allpassStep (float x, float coefficient, float delayed) noexcept
     {
         const auto w = x + coefficient * delayed;

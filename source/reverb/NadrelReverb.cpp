@@ -5,6 +5,7 @@
 #include "reverb/HaloEarlyResponse.h"
 #include "reverb/ReverbCharDetail.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -53,7 +54,7 @@ NadrelReverb::HalfLengths NadrelReverb::HalfLengths::of (const PlateTank::Half& 
     return lengths;
 }
 
-float NadrelReverb::TankHalf::process (float x, const HalfLengths& lengths, float excursion, float decayGain) noexcept
+[[gnu::always_inline]] inline float NadrelReverb::TankHalf::process (float x, const HalfLengths& lengths, float excursion, float decayGain) noexcept
 {
     const auto modulatedLength = std::max (2.0f, lengths.modulatedAllpass + excursion);
     auto y = modulatedAllpass.allpassCubic (x, modulatedAllpassCoefficient, modulatedLength);
@@ -216,29 +217,124 @@ void NadrelReverb::process (float* left, float* right, int numSamples) noexcept
     core.processInChunks (left, right, numSamples, [this] (float* l, float* r, int n) { processChunk (l, r, n); });
 }
 
+template <size_t N>
+[[gnu::always_inline]] inline void NadrelReverb::tapStretch (const std::array<PlateTank::Tap, N>& taps, const std::array<int, N>& positions,
+                                                             float* sums, int n) const noexcept
+{
+    std::array<float, piece> read;
+    std::fill (sums, sums + n, 0.0f);
+    for (size_t k = 0; k < N; ++k)
+    {
+        line (taps[k].line).recent (read.data(), n, positions[k]);
+        const auto sign = taps[k].sign;
+        for (int i = 0; i < n; ++i)
+            sums[i] += sign * read[static_cast<size_t> (i)];
+    }
+}
+
+// One sample of the tank as the plate is drawn: each half hears the other's previous output
+// (the figure of eight); then the output taps.
+[[gnu::always_inline]] inline void NadrelReverb::tankSample (float x, float excursion, float& tapLeft, float& tapRight) noexcept
+{
+    phasor.advance();
+    const auto newLeft = leftHalf.process (x + decay * rightFeedback, geometry.left, excursion * phasor.sine, decay);
+    const auto newRight = rightHalf.process (x + decay * leftFeedback, geometry.right, excursion * phasor.cosine, decay);
+    leftFeedback = flushTiny (newLeft);
+    rightFeedback = flushTiny (newRight);
+    tapLeft = tapSum (PlateTank::leftTaps, geometry.leftTaps);
+    tapRight = tapSum (PlateTank::rightTaps, geometry.rightTaps);
+}
+
+// The same for n samples at an unchanging geometry, stage by stage: the delays are longer than
+// the stretch, so what each half hears from the other (delay 2's output) and what its damping
+// hears (delay 1's output) are already written before it. Only the modulated allpasses and the
+// damping run sample by sample, in one loop, so that their chains of dependent steps overlap.
+[[gnu::always_inline]] inline void NadrelReverb::tankStretch (const float* x, float excursion, float* tapLeft, float* tapRight, int n) noexcept
+{
+    std::array<float, piece> leftOut, rightOut, leftIn, rightIn, leftDamped, rightDamped;
+    leftHalf.delay2.cubicAhead (leftOut.data(), n, geometry.left.delay2);
+    rightHalf.delay2.cubicAhead (rightOut.data(), n, geometry.right.delay2);
+    leftHalf.delay1.cubicAhead (leftDamped.data(), n, geometry.left.delay1);
+    rightHalf.delay1.cubicAhead (rightDamped.data(), n, geometry.right.delay1);
+    for (int i = 0; i < n; ++i)
+    {
+        const auto j = static_cast<size_t> (i);
+        phasor.advance();
+        const auto leftLength = std::max (2.0f, geometry.left.modulatedAllpass + excursion * phasor.sine);
+        const auto rightLength = std::max (2.0f, geometry.right.modulatedAllpass + excursion * phasor.cosine);
+        leftIn[j] = leftHalf.modulatedAllpass.allpassCubic (x[i] + decay * rightFeedback, modulatedAllpassCoefficient, leftLength);
+        rightIn[j] = rightHalf.modulatedAllpass.allpassCubic (x[i] + decay * leftFeedback, modulatedAllpassCoefficient, rightLength);
+        leftFeedback = flushTiny (leftOut[j]);
+        rightFeedback = flushTiny (rightOut[j]);
+        leftDamped[j] = flushTiny (leftHalf.damping.lowpass (leftDamped[j])) * decay;
+        rightDamped[j] = flushTiny (rightHalf.damping.lowpass (rightDamped[j])) * decay;
+    }
+    for (auto* half : { &leftHalf, &rightHalf })
+    {
+        const auto isLeft = half == &leftHalf;
+        auto* damped = isLeft ? leftDamped.data() : rightDamped.data();
+        half->delay1.push (isLeft ? leftIn.data() : rightIn.data(), n);
+        half->allpass2.allpass (damped, n, allpass2Coefficient, isLeft ? geometry.left.allpass2 : geometry.right.allpass2);
+        half->delay2.push (damped, n);
+    }
+    tapStretch (PlateTank::leftTaps, geometry.leftTaps, tapLeft, n);
+    tapStretch (PlateTank::rightTaps, geometry.rightTaps, tapRight, n);
+}
+
 NADREL_WIDE_BUILD void NadrelReverb::processChunk (float* left, float* right, int n) noexcept
 {
     const auto preDelaySamples = ReverbCharDetail::roundedSamples (0.5f * core.row().earlyDelayMs, core.sampleRate);
     const auto excursion = modulationExcursion * static_cast<float> (core.sampleRate / PlateTank::referenceRate);
 
-    for (int i = 0; i < n; ++i)
+    // A piece at a time: the tank's input first (the pre-delay, the bandwidth filter, then each
+    // diffuser over the whole piece), then the tank in stretches over which the size holds
+    // still (sample by sample while it glides), then the output.
+    for (int begin = 0; begin < n; begin += piece)
     {
-        updateGeometry (tankLengthFactor (core.smoothing.nextSize()));
-
-        preDelay.push (0.5f * (core.input.left (i) + core.input.right (i)));
-        auto diffused = flushTiny (bandwidth.lowpass (preDelay.at (preDelaySamples)));
+        const auto count = std::min (piece, n - begin);
+        // With the early reflections and the output gain, whose filter and glide run apart
+        // from the tank (one loop, so that their chains of dependent steps overlap).
+        std::array<float, piece> diffused, lengthFactor, tapLeft, tapRight, earlyLeft, earlyRight, tailGain;
+        for (int j = 0; j < count; ++j)
+        {
+            const auto i = begin + j;
+            const auto at = static_cast<size_t> (j);
+            preDelay.push (0.5f * (core.input.left (i) + core.input.right (i)));
+            diffused[at] = flushTiny (bandwidth.lowpass (preDelay.at (preDelaySamples)));
+            lengthFactor[at] = tankLengthFactor (core.smoothing.nextSize());
+            earlyLeft[at] = core.early.left (i) * earlyGain;
+            earlyRight[at] = core.early.right (i) * earlyGain;
+            tailGain[at] = core.smoothing.nextGain() * tapGain;
+        }
         for (size_t k = 0; k < diffusers.size(); ++k)
-            diffused = diffusers[k].allpass (diffused, diffuserCoefficient[k], diffuserLength[k]);
+            diffusers[k].allpass (diffused.data(), count, diffuserCoefficient[k], diffuserLength[k]);
 
-        phasor.advance();
-        const auto newLeft = leftHalf.process (diffused + decay * rightFeedback, geometry.left, excursion * phasor.sine, decay);
-        const auto newRight = rightHalf.process (diffused + decay * leftFeedback, geometry.right, excursion * phasor.cosine, decay);
-        leftFeedback = flushTiny (newLeft);
-        rightFeedback = flushTiny (newRight);
+        for (int j = 0; j < count;)
+        {
+            updateGeometry (lengthFactor[static_cast<size_t> (j)]);
+            int stretch = 1;
+            while (j + stretch < count && lengthFactor[static_cast<size_t> (j + stretch)] == geometry.lengthFactor)
+                ++stretch;
+            stretch = std::min ({ stretch, geometry.left.delay1.whole - 1, geometry.left.delay2.whole - 1, geometry.right.delay1.whole - 1,
+                                  geometry.right.delay2.whole - 1 });
+            const auto at = static_cast<size_t> (j);
+            if (stretch >= 4 && tankPath == TankPath::stretches)
+            {
+                tankStretch (diffused.data() + at, excursion, tapLeft.data() + at, tapRight.data() + at, stretch);
+                j += stretch;
+            }
+            else
+            {
+                tankSample (diffused[at], excursion, tapLeft[at], tapRight[at]);
+                ++j;
+            }
+        }
 
-        const auto gain = core.smoothing.nextGain() * tapGain;
-        ReverbEngineCore::write (left, right, i,
-                                 core.early.left (i) * earlyGain + tapSum (PlateTank::leftTaps, geometry.leftTaps) * gain,
-                                 core.early.right (i) * earlyGain + tapSum (PlateTank::rightTaps, geometry.rightTaps) * gain);
+        for (int j = 0; j < count; ++j)
+        {
+            const auto at = static_cast<size_t> (j);
+            ReverbEngineCore::write (left, right, begin + j, earlyLeft[at] + tapLeft[at] * tailGain[at],
+                                     earlyRight[at] + tapRight[at] * tailGain[at]);
+        }
     }
 }

@@ -57,6 +57,16 @@ public:
     // average of the two outputs to the left channel.
     void process (float* left, float* right, int numSamples) noexcept;
 
+    // How the tank runs: in stretches over which its lengths hold still, stage by stage (the
+    // default), or sample by sample, the plain reading of the plate, kept as the reference.
+    // Both give the same bits.
+    enum class TankPath
+    {
+        stretches,
+        sampleBySample
+    };
+    void setTankPath (TankPath path) noexcept { tankPath = path; }
+
     int appliedSizeClass() const noexcept { return core.applied; }
     // Tank length factor M at the smoothed size: 1 × (rate / 29761) × tank scale at size 0.45.
     float tankLengthFactor() const noexcept { return tankLengthFactor (core.smoothing.size); }
@@ -107,6 +117,11 @@ private:
     template <size_t N>
     float tapSum (const std::array<PlateTank::Tap, N>& taps, const std::array<int, N>& positions) const noexcept;
     void processChunk (float* left, float* right, int n) noexcept;
+    static constexpr int piece = 64; // samples of the tank's input worked out ahead
+    void tankSample (float x, float excursion, float& tapLeft, float& tapRight) noexcept;
+    void tankStretch (const float* x, float excursion, float* tapLeft, float* tapRight, int n) noexcept;
+    template <size_t N>
+    void tapStretch (const std::array<PlateTank::Tap, N>& taps, const std::array<int, N>& positions, float* sums, int n) const noexcept;
 
     ReverbEngineCore core;
     float earlyGain = 0.0f;
@@ -120,4 +135,5 @@ private:
     float decay = 0.0f;
     float leftFeedback = 0.0f;
     float rightFeedback = 0.0f;
+    TankPath tankPath = TankPath::stretches;
 };

@@ -254,13 +254,142 @@ void NadrelReverbClassic::advanceSilently (int numSamples) noexcept
     const Lanes share { shareLeft, shareRight, -shareLeft, -shareRight };
     for (size_t r = 0; r < 2; ++r)
     {
-        const auto x = mixed[r] + share;
-        const auto magnitude = __builtin_bit_cast (Lanes, __builtin_bit_cast (LaneInts, x) & 0x7fffffff);
-        const auto flushed = SimdLanes::select (magnitude < 1.0e-30f, SimdLanes::broadcast (0.0f), x); // flushTiny
+        const auto flushed = flushTinyLanes (mixed[r] + share);
         for (int k = 0; k < SimdLanes::count; ++k)
             lines.push (r * 4 + static_cast<size_t> (k), flushed[k]);
     }
     lines.write = (lines.write + 1) & lines.mask;
+}
+
+// The AVX2 build's form of the side-by-side step: lines 0-7 in one register of eight floats
+// (lines 0-3 in its lower half, 4-7 in its upper), every step the same arithmetic lane by lane
+// (the shuffles within each half are those of the four-line registers), so it too sounds bit
+// for bit as the network read line by line. The states live in these registers over a chunk.
+// Registers of eight floats pass only between functions forced inline into the AVX2 build, so
+// the warning that their calling convention differs without AVX does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+using Octet = float __attribute__ ((vector_size (32)));
+using OctetInts = int __attribute__ ((vector_size (32)));
+
+struct NadrelReverbClassic::Octets
+{
+    Octet cosine, sine, stepCosine, stepSine, ratio, dampingG, dampingS, gains;
+
+    // Forced inline, as everything that takes or gives a register of eight: called from the
+    // AVX2 build, a function built without AVX would pass it another way.
+    [[gnu::always_inline]] static Octet join (const Pair& p) noexcept { return __builtin_shufflevector (p[0], p[1], 0, 1, 2, 3, 4, 5, 6, 7); }
+    [[gnu::always_inline]] static void split (const Octet& x, Pair& p) noexcept
+    {
+        p[0] = __builtin_shufflevector (x, x, 0, 1, 2, 3);
+        p[1] = __builtin_shufflevector (x, x, 4, 5, 6, 7);
+    }
+};
+
+[[gnu::always_inline]] inline void NadrelReverbClassic::stepOctets (Octets& o, float lineLength, float depth, float shareLeft, float shareRight,
+                                                                   float* raw) noexcept
+{
+    // QuadraturePhasor::advance
+    const auto c = o.cosine * o.stepCosine - o.sine * o.stepSine;
+    const auto s = o.cosine * o.stepSine + o.sine * o.stepCosine;
+    const auto renormalise = 1.5f - 0.5f * (c * c + s * s);
+    o.cosine = c * renormalise;
+    o.sine = s * renormalise;
+
+    auto delay = (o.sine + 1.0f) * depth + o.ratio * lineLength;
+    const Octet two { 2.0f, 2.0f, 2.0f, 2.0f, 2.0f, 2.0f, 2.0f, 2.0f };
+    const auto above = delay > 2.0f;
+    delay = __builtin_bit_cast (Octet, (__builtin_bit_cast (OctetInts, delay) & above) | (__builtin_bit_cast (OctetInts, two) & ~above));
+    const auto whole = __builtin_convertvector (delay, OctetInts);
+    const auto fraction = delay - __builtin_convertvector (whole, Octet);
+
+    const auto start = (lines.write - whole - 2) & lines.mask;
+    std::array<Octet, 4> window;
+    for (size_t k = 0; k < 4; ++k)
+    {
+        Lanes low, high;
+        __builtin_memcpy (&low, lines.line (k) + start[k], sizeof (Lanes));
+        __builtin_memcpy (&high, lines.line (k + 4) + start[k + 4], sizeof (Lanes));
+        window[k] = __builtin_shufflevector (low, high, 0, 1, 2, 3, 4, 5, 6, 7);
+    }
+    const auto low0 = __builtin_shufflevector (window[0], window[1], 0, 8, 1, 9, 4, 12, 5, 13);
+    const auto low1 = __builtin_shufflevector (window[2], window[3], 0, 8, 1, 9, 4, 12, 5, 13);
+    const auto high0 = __builtin_shufflevector (window[0], window[1], 2, 10, 3, 11, 6, 14, 7, 15);
+    const auto high1 = __builtin_shufflevector (window[2], window[3], 2, 10, 3, 11, 6, 14, 7, 15);
+    const auto y3 = __builtin_shufflevector (low0, low1, 0, 1, 8, 9, 4, 5, 12, 13);
+    const auto y2 = __builtin_shufflevector (low0, low1, 2, 3, 10, 11, 6, 7, 14, 15);
+    const auto y1 = __builtin_shufflevector (high0, high1, 0, 1, 8, 9, 4, 5, 12, 13);
+    const auto y0 = __builtin_shufflevector (high0, high1, 2, 3, 10, 11, 6, 7, 14, 15);
+    const auto read = RingBuffer::catmullRom (y0, y1, y2, y3, fraction);
+    __builtin_memcpy (raw, &read, sizeof (read));
+
+    const auto v = (read - o.dampingS) * o.dampingG;
+    const auto y = o.dampingS + v;
+    o.dampingS = y + v;
+    auto x = y * o.gains;
+
+    auto e = __builtin_shufflevector (x, x, 0, 0, 2, 2, 4, 4, 6, 6);
+    auto d = __builtin_shufflevector (x, x, 1, 1, 3, 3, 5, 5, 7, 7);
+    x = __builtin_shufflevector (e + d, e - d, 0, 9, 2, 11, 4, 13, 6, 15);
+    e = __builtin_shufflevector (x, x, 0, 1, 0, 1, 4, 5, 4, 5);
+    d = __builtin_shufflevector (x, x, 2, 3, 2, 3, 6, 7, 6, 7);
+    x = __builtin_shufflevector (e + d, e - d, 0, 1, 10, 11, 4, 5, 14, 15);
+    const auto lower = __builtin_shufflevector (x, x, 0, 1, 2, 3, 0, 1, 2, 3);
+    const auto upper = __builtin_shufflevector (x, x, 4, 5, 6, 7, 4, 5, 6, 7);
+    const auto mixed = __builtin_shufflevector (lower + upper, lower - upper, 0, 1, 2, 3, 12, 13, 14, 15) * unitary;
+
+    const Octet share { shareLeft, shareRight, -shareLeft, -shareRight, shareLeft, shareRight, -shareLeft, -shareRight };
+    const auto sum = mixed + share;
+    const auto magnitude = __builtin_bit_cast (Octet, __builtin_bit_cast (OctetInts, sum) & 0x7fffffff);
+    const auto flushed = __builtin_bit_cast (Octet, __builtin_bit_cast (OctetInts, sum) & ~(magnitude < 1.0e-30f)); // flushTiny
+    const auto at = lines.write;
+    for (size_t j = 0; j < numLines; ++j)
+        lines.line (j)[at] = flushed[j];
+    if (at < Lines::mirrored)
+        for (size_t j = 0; j < numLines; ++j)
+            lines.line (j)[lines.size + at] = flushed[j];
+    lines.write = (at + 1) & lines.mask;
+}
+
+// The outputs of n steps from their eight lines' reads (raw: eight per step), both sums in the
+// order of the line-by-line reading, eight steps at a time (their reads turned into one
+// register per line), the last few one by one.
+[[gnu::always_inline]] inline void mixOctets (const float* raw, float* sumLeft, float* sumRight, int n) noexcept
+{
+    int j = 0;
+    for (; j + 8 <= n; j += 8)
+    {
+        std::array<Octet, 8> r;
+        __builtin_memcpy (r.data(), raw + j * 8, sizeof (r));
+        std::array<Octet, 8> t, u;
+        for (size_t k = 0; k < 8; k += 2)
+        {
+            t[k] = __builtin_shufflevector (r[k], r[k + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+            t[k + 1] = __builtin_shufflevector (r[k], r[k + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+        }
+        for (size_t k = 0; k < 8; k += 4)
+        {
+            u[k] = __builtin_shufflevector (t[k], t[k + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+            u[k + 1] = __builtin_shufflevector (t[k], t[k + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+            u[k + 2] = __builtin_shufflevector (t[k + 1], t[k + 3], 0, 1, 8, 9, 4, 5, 12, 13);
+            u[k + 3] = __builtin_shufflevector (t[k + 1], t[k + 3], 2, 3, 10, 11, 6, 7, 14, 15);
+        }
+        std::array<Octet, 8> line; // line k's reads in the eight steps
+        for (size_t k = 0; k < 4; ++k)
+        {
+            line[k] = __builtin_shufflevector (u[k], u[k + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+            line[k + 4] = __builtin_shufflevector (u[k], u[k + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+        }
+        const auto l = line[0] - line[1] + line[2] - line[3] + line[4] - line[5] + line[6] - line[7];
+        const auto rr = line[0] + line[1] - line[2] - line[3] + line[4] + line[5] - line[6] - line[7];
+        __builtin_memcpy (sumLeft + j, &l, sizeof (l));
+        __builtin_memcpy (sumRight + j, &rr, sizeof (rr));
+    }
+    for (; j < n; ++j)
+    {
+        const auto* x = raw + j * 8;
+        sumLeft[j] = x[0] - x[1] + x[2] - x[3] + x[4] - x[5] + x[6] - x[7];
+        sumRight[j] = x[0] + x[1] - x[2] - x[3] + x[4] + x[5] - x[6] - x[7];
+    }
 }
 
 // The plain reading of the network, one line after the other: the reference the side-by-side
@@ -294,18 +423,20 @@ void NadrelReverbClassic::stepLineByLine (float lineLength, float depth, float s
 }
 
 // The input stage's share of the network's input for n samples of one channel: the early
-// delay, then the four allpasses in series.
-void NadrelReverbClassic::diffuse (const float* in, float* share, RingBuffer& early, std::array<RingBuffer, 4>& allpasses,
-                                   const std::array<int, 4>& lengths, int earlyDelaySamples, float coefficient, int n) noexcept
+// delay, then the four allpasses in series, each over all n samples before the next.
+[[gnu::always_inline]] inline void NadrelReverbClassic::diffuse (const float* in, float* share, RingBuffer& early,
+                                                                std::array<RingBuffer, 4>& allpasses, const std::array<int, 4>& lengths,
+                                                                int earlyDelaySamples, float coefficient, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
     {
         early.push (in[i]);
-        auto diffused = early.at (earlyDelaySamples);
-        for (size_t k = 0; k < allpasses.size(); ++k)
-            diffused = allpasses[k].allpass (diffused, coefficient, lengths[k]);
-        share[i] = inputShare * diffused;
+        share[i] = early.at (earlyDelaySamples);
     }
+    for (size_t k = 0; k < allpasses.size(); ++k)
+        allpasses[k].allpass (share, n, coefficient, lengths[k]);
+    for (int i = 0; i < n; ++i)
+        share[i] *= inputShare;
 }
 
 void NadrelReverbClassic::processChunk (float* left, float* right, int n) noexcept
@@ -316,6 +447,7 @@ void NadrelReverbClassic::processChunk (float* left, float* right, int n) noexce
         processChunkBaseline (left, right, n);
 }
 
+template <bool wide>
 [[gnu::always_inline]] inline void NadrelReverbClassic::processChunkBody (float* left, float* right, int n) noexcept
 {
     const auto& row = core.row();
@@ -327,6 +459,10 @@ void NadrelReverbClassic::processChunk (float* left, float* right, int n) noexce
     const auto coefficient = own.inputAllpassCoefficient;
     const auto sideBySide = networkPath == NetworkPath::sideBySide;
     const auto& input = core.input.output();
+    [[maybe_unused]] Octets octets;
+    if constexpr (wide)
+        octets = { Octets::join (cosine), Octets::join (sine), Octets::join (stepCosine), Octets::join (stepSine),
+                   Octets::join (ratio),  Octets::join (dampingG), Octets::join (dampingS), Octets::join (gains) };
 
     for (int begin = 0; begin < n; begin += piece)
     {
@@ -336,6 +472,32 @@ void NadrelReverbClassic::processChunk (float* left, float* right, int n) noexce
                  coefficient, count);
         diffuse (input.getReadPointer (1, begin), shareRight.data(), earlyDelay[1], rightAllpasses, rightAllpassLength, earlyDelaySamples,
                  coefficient, count);
+
+        if constexpr (wide)
+            if (sideBySide)
+            {
+                // The piece's steps (with the early reflections' filter and the output glide, in
+                // one loop so that their chains of dependent steps overlap), then their outputs.
+                std::array<float, piece * numLines> raw;
+                std::array<float, piece> earlyLeft, earlyRight, gain;
+                for (int j = 0; j < count; ++j)
+                {
+                    const auto at = static_cast<size_t> (j);
+                    const auto lineLength = baseLength * ReverbCharDetail::lengthScale (row, core.smoothing.nextSize());
+                    stepOctets (octets, lineLength, depth, shareLeft[at], shareRight[at], raw.data() + j * numLines);
+                    gain[at] = core.smoothing.nextGain();
+                    earlyLeft[at] = core.early.left (begin + j) * earlyGain;
+                    earlyRight[at] = core.early.right (begin + j) * earlyGain;
+                }
+                std::array<float, piece> sumLeft, sumRight;
+                mixOctets (raw.data(), sumLeft.data(), sumRight.data(), count);
+                for (int j = 0; j < count; ++j)
+                {
+                    const auto at = static_cast<size_t> (j);
+                    ReverbEngineCore::write (left, right, begin + j, earlyLeft[at] + sumLeft[at] * gain[at], earlyRight[at] + sumRight[at] * gain[at]);
+                }
+                continue;
+            }
 
         for (int j = 0; j < count; ++j)
         {
@@ -357,11 +519,19 @@ void NadrelReverbClassic::processChunk (float* left, float* right, int n) noexce
                                      earlyRight * earlyGain + (a[0] + a[1] - a[2] - a[3] + b[0] + b[1] - b[2] - b[3]) * gain);
         }
     }
+
+    if constexpr (wide)
+        if (sideBySide)
+        {
+            Octets::split (octets.cosine, cosine);
+            Octets::split (octets.sine, sine);
+            Octets::split (octets.dampingS, dampingS);
+        }
 }
 
-void NadrelReverbClassic::processChunkBaseline (float* left, float* right, int n) noexcept { processChunkBody (left, right, n); }
+void NadrelReverbClassic::processChunkBaseline (float* left, float* right, int n) noexcept { processChunkBody<false> (left, right, n); }
 
 NADREL_WIDE_TARGET void NadrelReverbClassic::processChunkWide (float* left, float* right, int n) noexcept
 {
-    processChunkBody (left, right, n);
+    processChunkBody<true> (left, right, n);
 }

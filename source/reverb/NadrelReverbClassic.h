@@ -114,11 +114,16 @@ private:
                   int earlyDelaySamples, float coefficient, int n) noexcept;
 
     void processChunk (float* left, float* right, int n) noexcept;
+    template <bool wide>
     void processChunkBody (float* left, float* right, int n) noexcept;
     void processChunkBaseline (float* left, float* right, int n) noexcept;
     void processChunkWide (float* left, float* right, int n) noexcept;
     void stepSideBySide (float lineLength, float depth, float shareLeft, float shareRight, Pair& raw) noexcept;
     void stepLineByLine (float lineLength, float depth, float shareLeft, float shareRight, Pair& raw) noexcept;
+
+    // The AVX2 build: all eight lines in one register of eight floats (the same arithmetic).
+    struct Octets;
+    void stepOctets (Octets& state, float lineLength, float depth, float shareLeft, float shareRight, float* raw) noexcept;
     void advancePhasors() noexcept;
 
     ReverbEngineCore core;

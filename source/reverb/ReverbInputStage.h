@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/FlushTiny.h"
+#include "dsp/CascadedHighpass.h"
 #include "dsp/OnePole.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -44,13 +44,7 @@ public:
     // n must not exceed the prepared block size; right may point at the left samples.
     void process (const float* left, const float* right, int n) noexcept
     {
-        auto* outLeft = buffer.getWritePointer (0);
-        auto* outRight = buffer.getWritePointer (1);
-        for (int i = 0; i < n; ++i)
-        {
-            outLeft[i] = flushTiny (highPass[1].highpass (highPass[0].highpass (left[i])));
-            outRight[i] = flushTiny (highPass[3].highpass (highPass[2].highpass (right[i])));
-        }
+        cascadedHighpass<true> (highPass, left, right, buffer.getWritePointer (0), buffer.getWritePointer (1), n);
     }
 
     const juce::AudioBuffer<float>& output() const noexcept { return buffer; }

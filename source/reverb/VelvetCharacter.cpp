@@ -1,5 +1,6 @@
 #include "reverb/VelvetCharacter.h"
 
+#include "dsp/CascadedHighpass.h"
 #include "reverb/ResponseAtRate.h"
 #include "reverb/SharedResults.h"
 
@@ -190,11 +191,7 @@ void VelvetCharacter::processChunk (float* left, float* right, int numSamples) n
     auto* inLeft = convolutionIn.getWritePointer (0);
     auto* inRight = convolutionIn.getWritePointer (1);
 
-    for (int i = 0; i < numSamples; ++i)
-    {
-        inLeft[i] = lowCutFilters[1].highpass (lowCutFilters[0].highpass (left[i]));
-        inRight[i] = lowCutFilters[3].highpass (lowCutFilters[2].highpass (right[i]));
-    }
+    cascadedHighpass<false> (lowCutFilters, left, right, inLeft, inRight, numSamples);
 
     const auto* in = convolutionIn.getArrayOfReadPointers();
     auto* out = convolutionOut.getArrayOfWritePointers();

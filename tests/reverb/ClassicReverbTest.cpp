@@ -72,25 +72,7 @@ TEST (ClassicReverb, LinesSideBySideSoundExactlyAsLineByLine)
     sideBySide->setNetworkPath (NadrelReverbClassic::NetworkPath::sideBySide);
     lineByLine->setNetworkPath (NadrelReverbClassic::NetworkPath::lineByLine);
 
-    auto a = noiseBurst (static_cast<int> (rate), static_cast<int> (0.3 * rate), 0.5f, 8);
-    auto b = a;
-    int mismatches = 0;
-    for (int start = 0, call = 0; start < a.getNumSamples(); ++call)
-    {
-        const auto n = std::min ({ 1 + (call * 97) % 700, a.getNumSamples() - start });
-        if (call == 20) // the size glides from here on
-        {
-            sideBySide->setParameters (2, 1.0f, 5000.0f);
-            lineByLine->setParameters (2, 1.0f, 5000.0f);
-        }
-        const auto mono = call % 7 == 3;
-        sideBySide->process (a.getWritePointer (0, start), mono ? nullptr : a.getWritePointer (1, start), n);
-        lineByLine->process (b.getWritePointer (0, start), mono ? nullptr : b.getWritePointer (1, start), n);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = start; i < start + n; ++i)
-                mismatches += a.getSample (ch, i) != b.getSample (ch, i) ? 1 : 0;
-        start += n;
-    }
-    EXPECT_EQ (mismatches, 0);
+    juce::AudioBuffer<float> a;
+    EXPECT_EQ (mismatchesThroughGlide (*sideBySide, *lineByLine, 2, rate, a), 0);
     EXPECT_GT (rms (a, static_cast<int> (0.8 * rate)), 1.0e-3) << "the tail still rings at the end";
 }

@@ -99,3 +99,22 @@ TEST (HaloReverb, MeasuredDecayFollowsMultiplierTimesTable)
         EXPECT_LT (measured, 1.18 * expected) << "size class " << c.sizeClass << ", size " << c.size;
     }
 }
+
+// The tank runs in stretches, stage by stage; the result must be the plate read sample by
+// sample, bit for bit: through a noise burst, a size glide (the lengths move on every sample,
+// then hold still again), calls of every length and mono calls, at a rate and size class
+// where the tank's lines are short and at the usual one.
+TEST (HaloReverb, TankInStretchesSoundsExactlyAsSampleBySample)
+{
+    for (const auto& [sampleRate, sizeClass] : { std::pair { 48000.0, 2 }, std::pair { 22050.0, 0 } })
+    {
+        auto stretches = haloAt (sampleRate, sizeClass, 0.0f);
+        auto plain = haloAt (sampleRate, sizeClass, 0.0f);
+        stretches->setTankPath (NadrelReverb::TankPath::stretches);
+        plain->setTankPath (NadrelReverb::TankPath::sampleBySample);
+
+        juce::AudioBuffer<float> a;
+        EXPECT_EQ (mismatchesThroughGlide (*stretches, *plain, sizeClass, sampleRate, a), 0) << sampleRate;
+        EXPECT_GT (rms (a, static_cast<int> (0.4 * sampleRate)), 1.0e-3) << "the tail rings after the burst";
+    }
+}

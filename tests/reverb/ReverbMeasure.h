@@ -2,6 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -58,5 +59,32 @@ template <typename Engine>
 BlockProcess processWith (Engine& engine)
 {
     return [&engine] (float* left, float* right, int n) { engine.process (left, right, n); };
+}
+// Two engines that should sound the same (two ways of running one network) through the same
+// noise burst, in calls of every length from 1 to 700 samples, some of them mono, the size
+// gliding to 1 from the 20th call on: how many output samples differ. `a` keeps the output.
+template <typename Engine>
+int mismatchesThroughGlide (Engine& a, Engine& b, int sizeClass, double sampleRate, juce::AudioBuffer<float>& outputA)
+{
+    outputA = noiseBurst (static_cast<int> (sampleRate), static_cast<int> (0.3 * sampleRate), 0.5f, 8);
+    auto outputB = outputA;
+    int mismatches = 0;
+    for (int start = 0, call = 0; start < outputA.getNumSamples(); ++call)
+    {
+        const auto n = std::min (1 + (call * 97) % 700, outputA.getNumSamples() - start);
+        if (call == 20)
+        {
+            a.setParameters (sizeClass, 1.0f, 5000.0f);
+            b.setParameters (sizeClass, 1.0f, 5000.0f);
+        }
+        const auto mono = call % 7 == 3;
+        a.process (outputA.getWritePointer (0, start), mono ? nullptr : outputA.getWritePointer (1, start), n);
+        b.process (outputB.getWritePointer (0, start), mono ? nullptr : outputB.getWritePointer (1, start), n);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = start; i < start + n; ++i)
+                mismatches += outputA.getSample (ch, i) != outputB.getSample (ch, i) ? 1 : 0;
+        start += n;
+    }
+    return mismatches;
 }
 } // namespace ReverbMeasure
