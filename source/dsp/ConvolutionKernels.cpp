@@ -73,8 +73,28 @@ using Eight = float __attribute__ ((vector_size (32), aligned (4)));
 // ConvolutionKernels.OneSampleOfTwoChannelsMatchesDirectFir holds the two to the same bits for
 // every number of taps in each build.
 using Four = float __attribute__ ((vector_size (16), aligned (4)));
-using EightIndices = int __attribute__ ((vector_size (32)));
-using FourIndices = int __attribute__ ((vector_size (16)));
+
+// The lanes in reverse order (GCC and Clang spell the shuffle differently).
+// Taken by reference: a vector of eight passed by value is a different ABI with and without AVX.
+[[gnu::always_inline]] inline void reverse (Eight& x) noexcept
+{
+#if defined(__clang__)
+    x = __builtin_shufflevector (x, x, 7, 6, 5, 4, 3, 2, 1, 0);
+#else
+    using Indices = int __attribute__ ((vector_size (32)));
+    x = __builtin_shuffle (x, Indices { 7, 6, 5, 4, 3, 2, 1, 0 });
+#endif
+}
+
+[[gnu::always_inline]] inline void reverse (Four& x) noexcept
+{
+#if defined(__clang__)
+    x = __builtin_shufflevector (x, x, 3, 2, 1, 0);
+#else
+    using Indices = int __attribute__ ((vector_size (16)));
+    x = __builtin_shuffle (x, Indices { 3, 2, 1, 0 });
+#endif
+}
 
 [[gnu::always_inline]] inline void directFirOneSampleBody (const float* const* taps, int numTaps, const float* const* in, float* const* out) noexcept
 {
@@ -88,7 +108,8 @@ using FourIndices = int __attribute__ ((vector_size (16)));
             Eight t, x;
             __builtin_memcpy (&t, taps[c] + k, sizeof (t));
             __builtin_memcpy (&x, in[c] - k - 7, sizeof (x));
-            products[c] = t * __builtin_shuffle (x, EightIndices { 7, 6, 5, 4, 3, 2, 1, 0 });
+            reverse (x);
+            products[c] = t * x;
         }
         for (int j = 0; j < 8; ++j)
             for (int c = 0; c < 2; ++c)
@@ -102,7 +123,8 @@ using FourIndices = int __attribute__ ((vector_size (16)));
             Four t, x;
             __builtin_memcpy (&t, taps[c] + k, sizeof (t));
             __builtin_memcpy (&x, in[c] - k - 3, sizeof (x));
-            products[c] = t * __builtin_shuffle (x, FourIndices { 3, 2, 1, 0 });
+            reverse (x);
+            products[c] = t * x;
         }
         for (int j = 0; j < 4; ++j)
             for (int c = 0; c < 2; ++c)
