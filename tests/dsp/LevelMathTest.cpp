@@ -81,7 +81,9 @@ TEST (LevelMath, OneValueGivesTheSameBitsAsFourLanes)
             for (uint32_t k = 0; k < 4; ++k)
             {
                 const auto pattern = static_cast<uint32_t> (bits + k * 2039);
-                std::memcpy (&four[k], &pattern, sizeof (float));
+                float value;
+                std::memcpy (&value, &pattern, sizeof (float));
+                four[k] = value;
             }
             const auto lanes = conversion.four (four);
             for (int k = 0; k < 4; ++k)
