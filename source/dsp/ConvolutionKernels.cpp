@@ -1,5 +1,7 @@
 #include "dsp/ConvolutionKernels.h"
 
+#include <cstddef>
+
 namespace ConvolutionKernels
 {
 namespace
@@ -16,6 +18,77 @@ using Eight = float __attribute__ ((vector_size (32), aligned (4)));
 // calling convention between the two builds).
 [[gnu::always_inline]] inline void load (Eight& x, const float* p) noexcept { __builtin_memcpy (&x, p, sizeof (x)); }
 [[gnu::always_inline]] inline void store (float* p, const Eight& x) noexcept { __builtin_memcpy (p, &x, sizeof (x)); }
+
+// One output per channel the way GCC vectorises the plain loop over the taps, which is how
+// the outputs after the last group of eight were always made: the products of eight taps and
+// then of four side by side, each rounded, added in the taps' order, the last few taps one by
+// one (fused where the build fuses). Written out, every compiler gives the same bits, and a
+// one-sample call of two channels runs both sums side by side (two chains of additions take
+// the time of one). Test ConvolutionKernels.OneSampleOfTwoChannelsMatchesDirectFir holds the
+// two kernels to the same bits for every number of taps in each build.
+using Four = float __attribute__ ((vector_size (16), aligned (4)));
+
+// The lanes in reverse order (GCC and Clang spell the shuffle differently).
+// Taken by reference: a vector of eight passed by value is a different ABI with and without AVX.
+[[gnu::always_inline]] inline void reverse (Eight& x) noexcept
+{
+#if defined(__clang__)
+    x = __builtin_shufflevector (x, x, 7, 6, 5, 4, 3, 2, 1, 0);
+#else
+    using Indices = int __attribute__ ((vector_size (32)));
+    x = __builtin_shuffle (x, Indices { 7, 6, 5, 4, 3, 2, 1, 0 });
+#endif
+}
+
+[[gnu::always_inline]] inline void reverse (Four& x) noexcept
+{
+#if defined(__clang__)
+    x = __builtin_shufflevector (x, x, 3, 2, 1, 0);
+#else
+    using Indices = int __attribute__ ((vector_size (16)));
+    x = __builtin_shuffle (x, Indices { 3, 2, 1, 0 });
+#endif
+}
+
+template <int channels>
+[[gnu::always_inline]] inline void groupedSums (const float* const* taps, int numTaps, const float* const* in, float* sum) noexcept
+{
+    int k = 0;
+    for (; k + 8 <= numTaps; k += 8)
+    {
+        Eight products[static_cast<std::size_t> (channels)];
+        for (int c = 0; c < channels; ++c)
+        {
+            Eight t, x;
+            __builtin_memcpy (&t, taps[c] + k, sizeof (t));
+            __builtin_memcpy (&x, in[c] - k - 7, sizeof (x));
+            reverse (x);
+            products[c] = t * x;
+        }
+        for (int j = 0; j < 8; ++j)
+            for (int c = 0; c < channels; ++c)
+                sum[c] += products[c][j];
+    }
+    if (k + 4 <= numTaps)
+    {
+        Four products[static_cast<std::size_t> (channels)];
+        for (int c = 0; c < channels; ++c)
+        {
+            Four t, x;
+            __builtin_memcpy (&t, taps[c] + k, sizeof (t));
+            __builtin_memcpy (&x, in[c] - k - 3, sizeof (x));
+            reverse (x);
+            products[c] = t * x;
+        }
+        for (int j = 0; j < 4; ++j)
+            for (int c = 0; c < channels; ++c)
+                sum[c] += products[c][j];
+        k += 4;
+    }
+    for (; k < numTaps; ++k)
+        for (int c = 0; c < channels; ++c)
+            sum[c] += taps[c][k] * in[c][-k];
+}
 
 [[gnu::always_inline]] inline void directFirBody (const float* taps, int numTaps, const float* in, float* out, int n) noexcept
 {
@@ -60,80 +133,15 @@ using Eight = float __attribute__ ((vector_size (32), aligned (4)));
     }
     for (; i < n; ++i)
     {
-        auto sum = out[i];
-        for (int k = 0; k < numTaps; ++k)
-            sum += taps[k] * in[i - k];
-        out[i] = sum;
+        const float* newest[] { in + i };
+        groupedSums<1> (&taps, numTaps, newest, out + i);
     }
-}
-
-// One output of directFirBody's last loop for two channels at once, grouped as the compiler
-// builds that loop: the products of eight taps and then of four side by side, each rounded,
-// added in the taps' order, the last few taps one by one (fused where the build fuses). Test
-// ConvolutionKernels.OneSampleOfTwoChannelsMatchesDirectFir holds the two to the same bits for
-// every number of taps in each build.
-using Four = float __attribute__ ((vector_size (16), aligned (4)));
-
-// The lanes in reverse order (GCC and Clang spell the shuffle differently).
-// Taken by reference: a vector of eight passed by value is a different ABI with and without AVX.
-[[gnu::always_inline]] inline void reverse (Eight& x) noexcept
-{
-#if defined(__clang__)
-    x = __builtin_shufflevector (x, x, 7, 6, 5, 4, 3, 2, 1, 0);
-#else
-    using Indices = int __attribute__ ((vector_size (32)));
-    x = __builtin_shuffle (x, Indices { 7, 6, 5, 4, 3, 2, 1, 0 });
-#endif
-}
-
-[[gnu::always_inline]] inline void reverse (Four& x) noexcept
-{
-#if defined(__clang__)
-    x = __builtin_shufflevector (x, x, 3, 2, 1, 0);
-#else
-    using Indices = int __attribute__ ((vector_size (16)));
-    x = __builtin_shuffle (x, Indices { 3, 2, 1, 0 });
-#endif
 }
 
 [[gnu::always_inline]] inline void directFirOneSampleBody (const float* const* taps, int numTaps, const float* const* in, float* const* out) noexcept
 {
     float sum[2] { out[0][0], out[1][0] };
-    int k = 0;
-    for (; k + 8 <= numTaps; k += 8)
-    {
-        Eight products[2];
-        for (int c = 0; c < 2; ++c)
-        {
-            Eight t, x;
-            __builtin_memcpy (&t, taps[c] + k, sizeof (t));
-            __builtin_memcpy (&x, in[c] - k - 7, sizeof (x));
-            reverse (x);
-            products[c] = t * x;
-        }
-        for (int j = 0; j < 8; ++j)
-            for (int c = 0; c < 2; ++c)
-                sum[c] += products[c][j];
-    }
-    if (k + 4 <= numTaps)
-    {
-        Four products[2];
-        for (int c = 0; c < 2; ++c)
-        {
-            Four t, x;
-            __builtin_memcpy (&t, taps[c] + k, sizeof (t));
-            __builtin_memcpy (&x, in[c] - k - 3, sizeof (x));
-            reverse (x);
-            products[c] = t * x;
-        }
-        for (int j = 0; j < 4; ++j)
-            for (int c = 0; c < 2; ++c)
-                sum[c] += products[c][j];
-        k += 4;
-    }
-    for (; k < numTaps; ++k)
-        for (int c = 0; c < 2; ++c)
-            sum[c] += taps[c][k] * in[c][-k];
+    groupedSums<2> (taps, numTaps, in, sum);
     out[0][0] = sum[0];
     out[1][0] = sum[1];
 }

@@ -58,7 +58,9 @@ template <typename F>
 {
     using namespace detail;
     using D = std::conditional_t<isLanes<F>, Doubles, double>;
-    using L = std::conditional_t<isLanes<F>, Longs, long long>;
+    // Unsigned for one value: a NaN would make the exponent arithmetic overflow a signed integer
+    // (the lanes wrap as two's complement, which is what unsigned gives too).
+    using L = std::conditional_t<isLanes<F>, Longs, unsigned long long>;
     D y;
     if constexpr (isLanes<F>)
     {
