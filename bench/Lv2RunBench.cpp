@@ -339,7 +339,11 @@ void BM_Lv2Run (benchmark::State& state, const Setting& setting, bool throughLv2
         for (const auto throughLv2 : { false, true })
             benchmark::RegisterBenchmark ((std::string ("BM_Lv2Run/") + setting.name + (throughLv2 ? "/lv2" : "/direct")).c_str(),
                                           [&setting, throughLv2] (benchmark::State& state) { BM_Lv2Run (state, setting, throughLv2); })
-                ->Unit (benchmark::kMicrosecond);
+                ->Unit (benchmark::kMicrosecond)
+                // The same blocks in both cases: a convolution's work grows for seconds after it
+                // starts (a long response's partitions fill), so windows of different lengths
+                // would not compare.
+                ->Iterations (16 * blocksPerSecond);
     return true;
 }();
 } // namespace

@@ -23,8 +23,8 @@ echo "|---|---:|---:|"
     # Long convolution partitions work once every many blocks: measure long enough to include them.
     minTime=0.01
     case "$name" in
-        BM_Lv2Run*/lv2) toggle='*lv2Block*'; callee='(anonymous namespace)::lv2Block('; samples=256; minTime=1 ;;
-        BM_Lv2Run*/direct) toggle='*directBlock*'; callee='(anonymous namespace)::directBlock('; samples=256; minTime=1 ;;
+        BM_Lv2Run*/lv2*) toggle='*lv2Block*'; callee='(anonymous namespace)::lv2Block('; samples=256; minTime=1 ;;
+        BM_Lv2Run*/direct*) toggle='*directBlock*'; callee='(anonymous namespace)::directBlock('; samples=256; minTime=1 ;;
         BM_VelvetBuild*) toggle='VelvetCharacter::build(*'; callee='VelvetCharacter::build(' ; samples=0 ;;
         BM_EditorFrame*) toggle='*timedFrame*'; callee='(anonymous namespace)::timedFrame(' ; samples=0; minTime=0.5 ;;
         BM_ProcessBlock_SplitCalls*) toggle='*timedBlocks*'; callee='NadrelProcessor::processBlock(juce::AudioBuffer<float>&'; samples="$(hostBlock "$name")"; minTime=0.5 ;;
