@@ -50,39 +50,34 @@ using Four = float __attribute__ ((vector_size (16), aligned (4)));
 #endif
 }
 
+// One group of `width` taps for every channel: the products side by side, then added in the
+// taps' order.
+template <typename Lanes, int width, int channels>
+[[gnu::always_inline]] inline void addTapGroup (const float* const* taps, int k, const float* const* in, float* sum) noexcept
+{
+    Lanes products[static_cast<std::size_t> (channels)];
+    for (int c = 0; c < channels; ++c)
+    {
+        Lanes t, x;
+        __builtin_memcpy (&t, taps[c] + k, sizeof (t));
+        __builtin_memcpy (&x, in[c] - k - (width - 1), sizeof (x));
+        reverse (x);
+        products[c] = t * x;
+    }
+    for (int j = 0; j < width; ++j)
+        for (int c = 0; c < channels; ++c)
+            sum[c] += products[c][j];
+}
+
 template <int channels>
 [[gnu::always_inline]] inline void groupedSums (const float* const* taps, int numTaps, const float* const* in, float* sum) noexcept
 {
     int k = 0;
     for (; k + 8 <= numTaps; k += 8)
-    {
-        Eight products[static_cast<std::size_t> (channels)];
-        for (int c = 0; c < channels; ++c)
-        {
-            Eight t, x;
-            __builtin_memcpy (&t, taps[c] + k, sizeof (t));
-            __builtin_memcpy (&x, in[c] - k - 7, sizeof (x));
-            reverse (x);
-            products[c] = t * x;
-        }
-        for (int j = 0; j < 8; ++j)
-            for (int c = 0; c < channels; ++c)
-                sum[c] += products[c][j];
-    }
+        addTapGroup<Eight, 8, channels> (taps, k, in, sum);
     if (k + 4 <= numTaps)
     {
-        Four products[static_cast<std::size_t> (channels)];
-        for (int c = 0; c < channels; ++c)
-        {
-            Four t, x;
-            __builtin_memcpy (&t, taps[c] + k, sizeof (t));
-            __builtin_memcpy (&x, in[c] - k - 3, sizeof (x));
-            reverse (x);
-            products[c] = t * x;
-        }
-        for (int j = 0; j < 4; ++j)
-            for (int c = 0; c < channels; ++c)
-                sum[c] += products[c][j];
+        addTapGroup<Four, 4, channels> (taps, k, in, sum);
         k += 4;
     }
     for (; k < numTaps; ++k)
