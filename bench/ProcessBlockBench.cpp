@@ -198,7 +198,7 @@ void BM_ProcessBlock_SplitCalls (benchmark::State& state)
 {
     const auto character = static_cast<int> (state.range (0));
     const auto hostBlock = static_cast<int> (state.range (1));
-    const auto span = std::max (block, hostBlock); // samples per iteration
+    const auto span = (std::max (block, hostBlock) + hostBlock - 1) / hostBlock * hostBlock; // samples per iteration, whole calls
     Instance instance (true);
     instance.set ("reverbCharacter", static_cast<float> (character));
     instance.prepare (static_cast<int> (state.range (2)));
@@ -209,7 +209,8 @@ void BM_ProcessBlock_SplitCalls (benchmark::State& state)
 BENCHMARK (BM_ProcessBlock_SplitCalls)
     ->ArgNames ({ "character", "hostBlock", "prepared" })
     ->ArgsProduct ({ { 0, 1, 2, 3, 4, 5 }, { 1, 16, 32, 64 }, { block } })
-    ->ArgsProduct ({ { 0, 2, 5 }, { 64, 256, 4096 }, { 4096 } });
+    ->ArgsProduct ({ { 0, 2, 5 }, { 64, 256, 4096 }, { 4096 } })
+    ->ArgsProduct ({ { 0, 2 }, { 3 }, { block } });
 
 // A host's callback has to finish within its buffer's time, so what counts at small buffers is
 // the worst call, not the average: convolution partitions that are transformed all at once

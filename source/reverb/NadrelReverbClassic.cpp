@@ -141,8 +141,22 @@ void NadrelReverbClassic::reset() noexcept
     }
 
     core.reset();
+    tuneChunks();
     updateCoefficients();
     core.smoothing.jumpGain();
+}
+
+// The size class (applied at a reset) and the rate (set at prepare, which resets) are all
+// these depend on.
+void NadrelReverbClassic::tuneChunks() noexcept
+{
+    const auto& row = core.row();
+    const auto& own = tuning[static_cast<size_t> (core.applied)];
+    chunkTuning.earlyGain = row.makeUpGain * row.earlyReflectionGain;
+    chunkTuning.depth = static_cast<float> (own.modulationDepthMs * core.sampleRate / 1000.0);
+    chunkTuning.baseLength = static_cast<float> (own.baseLineMs * core.sampleRate / 1000.0);
+    chunkTuning.coefficient = own.inputAllpassCoefficient;
+    chunkTuning.earlyDelaySamples = ReverbCharDetail::roundedSamples (row.earlyDelayMs, core.sampleRate);
 }
 
 void NadrelReverbClassic::process (float* left, float* right, int numSamples) noexcept
@@ -276,12 +290,28 @@ struct NadrelReverbClassic::Octets
     Octet cosine, sine, stepCosine, stepSine, ratio, dampingG, dampingS, gains;
 
     // Forced inline, as everything that takes or gives a register of eight: called from the
-    // AVX2 build, a function built without AVX would pass it another way.
-    [[gnu::always_inline]] static Octet join (const Pair& p) noexcept { return __builtin_shufflevector (p[0], p[1], 0, 1, 2, 3, 4, 5, 6, 7); }
-    [[gnu::always_inline]] static void split (const Octet& x, Pair& p) noexcept
+    // AVX2 build, a function built without AVX would pass it another way. A Pair (lines 0-3,
+    // then 4-7) holds an Octet's floats in its order, so each moves in one load or store.
+    static_assert (sizeof (Pair) == sizeof (Octet));
+    [[gnu::always_inline]] static Octet join (const Pair& p) noexcept
     {
-        p[0] = __builtin_shufflevector (x, x, 0, 1, 2, 3);
-        p[1] = __builtin_shufflevector (x, x, 4, 5, 6, 7);
+        Octet x;
+        __builtin_memcpy (&x, &p, sizeof (x));
+        return x;
+    }
+    [[gnu::always_inline]] static void split (const Octet& x, Pair& p) noexcept { __builtin_memcpy (&p, &x, sizeof (x)); }
+
+    [[gnu::always_inline]] static Octets of (const NadrelReverbClassic& e) noexcept
+    {
+        return { join (e.cosine), join (e.sine), join (e.stepCosine), join (e.stepSine),
+                 join (e.ratio),  join (e.dampingG), join (e.dampingS), join (e.gains) };
+    }
+    // The states a step moves.
+    [[gnu::always_inline]] void keep (NadrelReverbClassic& e) const noexcept
+    {
+        split (cosine, e.cosine);
+        split (sine, e.sine);
+        split (dampingS, e.dampingS);
     }
 };
 
@@ -350,6 +380,13 @@ struct NadrelReverbClassic::Octets
     lines.write = (at + 1) & lines.mask;
 }
 
+namespace
+{
+// The network's two outputs from one step's eight reads, in the order of the line-by-line reading.
+[[gnu::always_inline]] inline float leftSum (const float* x) noexcept { return x[0] - x[1] + x[2] - x[3] + x[4] - x[5] + x[6] - x[7]; }
+[[gnu::always_inline]] inline float rightSum (const float* x) noexcept { return x[0] + x[1] - x[2] - x[3] + x[4] + x[5] - x[6] - x[7]; }
+} // namespace
+
 // The outputs of n steps from their eight lines' reads (raw: eight per step), both sums in the
 // order of the line-by-line reading, eight steps at a time (their reads turned into one
 // register per line), the last few one by one.
@@ -387,8 +424,8 @@ struct NadrelReverbClassic::Octets
     for (; j < n; ++j)
     {
         const auto* x = raw + j * 8;
-        sumLeft[j] = x[0] - x[1] + x[2] - x[3] + x[4] - x[5] + x[6] - x[7];
-        sumRight[j] = x[0] + x[1] - x[2] - x[3] + x[4] + x[5] - x[6] - x[7];
+        sumLeft[j] = leftSum (x);
+        sumRight[j] = rightSum (x);
     }
 }
 
@@ -426,8 +463,10 @@ void NadrelReverbClassic::stepLineByLine (float lineLength, float depth, float s
 // delay, then the four allpasses in series, each over all n samples before the next.
 [[gnu::always_inline]] inline void NadrelReverbClassic::diffuse (const float* in, float* share, RingBuffer& early,
                                                                 std::array<RingBuffer, 4>& allpasses, const std::array<int, 4>& lengths,
-                                                                int earlyDelaySamples, float coefficient, int n) noexcept
+                                                                int n) noexcept
 {
+    const auto earlyDelaySamples = chunkTuning.earlyDelaySamples;
+    const auto coefficient = chunkTuning.coefficient;
     for (int i = 0; i < n; ++i)
     {
         early.push (in[i]);
@@ -439,39 +478,49 @@ void NadrelReverbClassic::stepLineByLine (float lineLength, float depth, float s
         share[i] *= inputShare;
 }
 
+// The same for one sample (each allpass's arithmetic as in its stretches).
+[[gnu::always_inline]] inline float NadrelReverbClassic::diffuseSample (float in, RingBuffer& early, std::array<RingBuffer, 4>& allpasses,
+                                                                       const std::array<int, 4>& lengths) noexcept
+{
+    const auto coefficient = chunkTuning.coefficient;
+    early.push (in);
+    auto share = early.at (chunkTuning.earlyDelaySamples);
+    for (size_t k = 0; k < allpasses.size(); ++k)
+        share = allpasses[k].allpass (share, coefficient, lengths[k]);
+    return share * inputShare;
+}
+
 void NadrelReverbClassic::processChunk (float* left, float* right, int n) noexcept
 {
-    if (WideBuild::enabled())
-        processChunkWide (left, right, n);
-    else
-        processChunkBaseline (left, right, n);
+    const auto wide = WideBuild::enabled();
+    if (n < shortCall)
+    {
+        for (int i = 0; i < n; ++i)
+            wide ? processSampleWide (left, right, i) : processSampleBaseline (left, right, i);
+        return;
+    }
+    wide ? processChunkWide (left, right, n) : processChunkBaseline (left, right, n);
 }
 
 template <bool wide>
 [[gnu::always_inline]] inline void NadrelReverbClassic::processChunkBody (float* left, float* right, int n) noexcept
 {
     const auto& row = core.row();
-    const auto& own = tuning[static_cast<size_t> (core.applied)];
-    const auto earlyGain = row.makeUpGain * row.earlyReflectionGain;
-    const auto earlyDelaySamples = ReverbCharDetail::roundedSamples (row.earlyDelayMs, core.sampleRate);
-    const auto depth = static_cast<float> (own.modulationDepthMs * core.sampleRate / 1000.0);
-    const auto baseLength = static_cast<float> (own.baseLineMs * core.sampleRate / 1000.0);
-    const auto coefficient = own.inputAllpassCoefficient;
+    const auto earlyGain = chunkTuning.earlyGain;
+    const auto depth = chunkTuning.depth;
+    const auto baseLength = chunkTuning.baseLength;
     const auto sideBySide = networkPath == NetworkPath::sideBySide;
     const auto& input = core.input.output();
     [[maybe_unused]] Octets octets;
     if constexpr (wide)
-        octets = { Octets::join (cosine), Octets::join (sine), Octets::join (stepCosine), Octets::join (stepSine),
-                   Octets::join (ratio),  Octets::join (dampingG), Octets::join (dampingS), Octets::join (gains) };
+        octets = Octets::of (*this);
 
     for (int begin = 0; begin < n; begin += piece)
     {
         const auto count = std::min (piece, n - begin);
         std::array<float, piece> shareLeft, shareRight;
-        diffuse (input.getReadPointer (0, begin), shareLeft.data(), earlyDelay[0], leftAllpasses, leftAllpassLength, earlyDelaySamples,
-                 coefficient, count);
-        diffuse (input.getReadPointer (1, begin), shareRight.data(), earlyDelay[1], rightAllpasses, rightAllpassLength, earlyDelaySamples,
-                 coefficient, count);
+        diffuse (input.getReadPointer (0, begin), shareLeft.data(), earlyDelay[0], leftAllpasses, leftAllpassLength, count);
+        diffuse (input.getReadPointer (1, begin), shareRight.data(), earlyDelay[1], rightAllpasses, rightAllpassLength, count);
 
         if constexpr (wide)
             if (sideBySide)
@@ -522,11 +571,50 @@ template <bool wide>
 
     if constexpr (wide)
         if (sideBySide)
+            octets.keep (*this);
+}
+
+// One sample of a call of a few, through the input stage and the network: the pieces'
+// arithmetic sample for sample, without their set-up. A function of its own per sample, so
+// that it reads the states where they are instead of gathering every line's into registers
+// for a loop that runs once or twice.
+template <bool wide>
+[[gnu::always_inline]] inline void NadrelReverbClassic::processSampleBody (float* left, float* right, int i) noexcept
+{
+    const auto tuned = chunkTuning; // not reloaded after every store of a sample
+    const auto& input = core.input.output();
+    const auto shareLeft = diffuseSample (input.getReadPointer (0)[i], earlyDelay[0], leftAllpasses, leftAllpassLength);
+    const auto shareRight = diffuseSample (input.getReadPointer (1)[i], earlyDelay[1], rightAllpasses, rightAllpassLength);
+    const auto lineLength = tuned.baseLength * ReverbCharDetail::lengthScale (core.row(), core.smoothing.nextSize());
+    std::array<float, numLines> reads;
+    const auto sideBySide = networkPath == NetworkPath::sideBySide;
+    if constexpr (wide)
+        if (sideBySide)
         {
-            Octets::split (octets.cosine, cosine);
-            Octets::split (octets.sine, sine);
-            Octets::split (octets.dampingS, dampingS);
+            auto octets = Octets::of (*this);
+            stepOctets (octets, lineLength, tuned.depth, shareLeft, shareRight, reads.data());
+            octets.keep (*this);
         }
+    if (! wide || ! sideBySide)
+    {
+        Pair raw;
+        if (sideBySide)
+            stepSideBySide (lineLength, tuned.depth, shareLeft, shareRight, raw);
+        else
+            stepLineByLine (lineLength, tuned.depth, shareLeft, shareRight, raw);
+        __builtin_memcpy (reads.data(), raw.data(), sizeof (reads));
+    }
+    const auto gain = core.smoothing.nextGain();
+    const auto earlyLeft = core.early.left (i) * tuned.earlyGain;
+    const auto earlyRight = core.early.right (i) * tuned.earlyGain;
+    ReverbEngineCore::write (left, right, i, earlyLeft + leftSum (reads.data()) * gain, earlyRight + rightSum (reads.data()) * gain);
+}
+
+void NadrelReverbClassic::processSampleBaseline (float* left, float* right, int i) noexcept { processSampleBody<false> (left, right, i); }
+
+NADREL_WIDE_TARGET void NadrelReverbClassic::processSampleWide (float* left, float* right, int i) noexcept
+{
+    processSampleBody<true> (left, right, i);
 }
 
 void NadrelReverbClassic::processChunkBaseline (float* left, float* right, int n) noexcept { processChunkBody<false> (left, right, n); }

@@ -108,16 +108,38 @@ private:
         float at (size_t j, int delay) const noexcept { return line (j)[(write - delay) & mask]; }
     };
 
+    // What a chunk takes from the size class and the rate, worked out when they change (at a
+    // reset) rather than in every call.
+    struct ChunkTuning
+    {
+        float earlyGain = 0.0f;
+        float depth = 0.0f;      // the modulation's depth in samples
+        float baseLength = 0.0f; // the shortest line's length in samples at length scale 1
+        float coefficient = 0.0f;
+        int earlyDelaySamples = 1;
+    };
+    void tuneChunks() noexcept;
+
     // The diffused input's share of one chunk piece, both channels.
     static constexpr int piece = 64;
     void diffuse (const float* in, float* share, RingBuffer& early, std::array<RingBuffer, 4>& allpasses, const std::array<int, 4>& lengths,
-                  int earlyDelaySamples, float coefficient, int n) noexcept;
+                  int n) noexcept;
+    float diffuseSample (float in, RingBuffer& early, std::array<RingBuffer, 4>& allpasses, const std::array<int, 4>& lengths) noexcept;
+
+    // Calls shorter than this run sample by sample (processSample*): the pieces' set-up (the
+    // allpasses' stretches, the eight lines' outputs gathered and mixed) costs more than it
+    // saves over so few samples.
+    static constexpr int shortCall = 5;
 
     void processChunk (float* left, float* right, int n) noexcept;
     template <bool wide>
     void processChunkBody (float* left, float* right, int n) noexcept;
     void processChunkBaseline (float* left, float* right, int n) noexcept;
     void processChunkWide (float* left, float* right, int n) noexcept;
+    template <bool wide>
+    void processSampleBody (float* left, float* right, int i) noexcept;
+    [[gnu::noinline]] void processSampleBaseline (float* left, float* right, int i) noexcept;
+    [[gnu::noinline]] void processSampleWide (float* left, float* right, int i) noexcept;
     void stepSideBySide (float lineLength, float depth, float shareLeft, float shareRight, Pair& raw) noexcept;
     void stepLineByLine (float lineLength, float depth, float shareLeft, float shareRight, Pair& raw) noexcept;
 
@@ -127,6 +149,7 @@ private:
     void advancePhasors() noexcept;
 
     ReverbEngineCore core;
+    ChunkTuning chunkTuning;
     std::array<RingBuffer, 2> earlyDelay;
     std::array<RingBuffer, 4> leftAllpasses;
     std::array<RingBuffer, 4> rightAllpasses;
