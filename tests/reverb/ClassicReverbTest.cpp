@@ -1,8 +1,12 @@
+#include "dsp/WideBuild.h"
 #include "reverb/NadrelReverbClassic.h"
 #include "reverb/ReverbCharDetail.h"
 #include "reverb/ReverbMeasure.h"
 
 #include <gtest/gtest.h>
+
+#include <array>
+#include <string>
 
 using namespace ReverbMeasure;
 
@@ -75,4 +79,57 @@ TEST (ClassicReverb, LinesSideBySideSoundExactlyAsLineByLine)
     juce::AudioBuffer<float> a;
     EXPECT_EQ (mismatchesThroughGlide (*sideBySide, *lineByLine, 2, rate, a), 0);
     EXPECT_GT (rms (a, static_cast<int> (0.8 * rate)), 1.0e-3) << "the tail still rings at the end";
+}
+
+// Calls of a few samples run sample by sample, longer ones a piece at a time: the same audio
+// cut into calls of 1 to 5 samples, now and then a longer one, must sound bit for bit as in
+// long calls, in the AVX2 build and the baseline one, for both readings of the network,
+// through a size glide whose coefficients both engines retune at the same samples (between
+// short calls), mono stretches and the tail. Without room responses: the early reflections'
+// convolution sums in an order that follows the calls (the same within rounding).
+TEST (ClassicReverb, CallsOfAFewSamplesSoundExactlyAsLongCalls)
+{
+    struct WideBuildSwitch
+    {
+        ~WideBuildSwitch() { WideBuild::setEnabled (true); }
+    } restore;
+    const auto wideRuns = WideBuild::setEnabled (true);
+    const std::array<int, 9> callLengths { 1, 3, 2, 4, 5, 1, 37, 2, 1 };
+
+    for (const auto wide : { true, false })
+    {
+        if (wide && ! wideRuns)
+            continue;
+        WideBuild::setEnabled (wide);
+        for (const auto path : { NadrelReverbClassic::NetworkPath::sideBySide, NadrelReverbClassic::NetworkPath::lineByLine })
+        {
+            auto whole = makeEngine<NadrelReverbClassic> (2, 0.2f, 5000.0f);
+            auto cut = makeEngine<NadrelReverbClassic> (2, 0.2f, 5000.0f);
+            whole->setNetworkPath (path);
+            cut->setNetworkPath (path);
+
+            auto a = noiseBurst (static_cast<int> (0.5 * rate), static_cast<int> (0.2 * rate), 0.5f, 8);
+            auto b = a;
+            size_t call = 0;
+            for (int start = 0, segment = 0; start < a.getNumSamples(); ++segment)
+            {
+                const auto length = std::min (1 + (segment * 97) % 700, a.getNumSamples() - start);
+                for (auto* engine : { whole.get(), cut.get() })
+                    engine->setParameters (2, segment < 3 ? 0.2f : 1.0f, 5000.0f);
+                const auto mono = segment % 5 == 4;
+                whole->process (a.getWritePointer (0, start), mono ? nullptr : a.getWritePointer (1, start), length);
+                for (int done = 0; done < length; ++call)
+                {
+                    const auto n = std::min (callLengths[call % callLengths.size()], length - done);
+                    cut->process (b.getWritePointer (0, start + done), mono ? nullptr : b.getWritePointer (1, start + done), n);
+                    done += n;
+                }
+                start += length;
+            }
+            const auto name = std::string (wide ? "AVX2" : "baseline") + " build, lines "
+                              + (path == NadrelReverbClassic::NetworkPath::sideBySide ? "side by side" : "one by one");
+            EXPECT_TRUE (identical (a, b)) << name;
+            EXPECT_GT (rms (a, static_cast<int> (0.3 * rate)), 1.0e-3) << name << ": the tail still rings";
+        }
+    }
 }
