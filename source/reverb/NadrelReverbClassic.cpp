@@ -152,6 +152,7 @@ void NadrelReverbClassic::tuneChunks() noexcept
 {
     const auto& row = core.row();
     const auto& own = tuning[static_cast<size_t> (core.applied)];
+    chunkTuning.row = &row;
     chunkTuning.earlyGain = row.makeUpGain * row.earlyReflectionGain;
     chunkTuning.depth = static_cast<float> (own.modulationDepthMs * core.sampleRate / 1000.0);
     chunkTuning.baseLength = static_cast<float> (own.baseLineMs * core.sampleRate / 1000.0);
@@ -585,7 +586,7 @@ template <bool wide>
     const auto& input = core.input.output();
     const auto shareLeft = diffuseSample (input.getReadPointer (0)[i], earlyDelay[0], leftAllpasses, leftAllpassLength);
     const auto shareRight = diffuseSample (input.getReadPointer (1)[i], earlyDelay[1], rightAllpasses, rightAllpassLength);
-    const auto lineLength = tuned.baseLength * ReverbCharDetail::lengthScale (core.row(), core.smoothing.nextSize());
+    const auto lineLength = tuned.baseLength * ReverbCharDetail::lengthScale (*tuned.row, core.smoothing.nextSize());
     std::array<float, numLines> reads;
     const auto sideBySide = networkPath == NetworkPath::sideBySide;
     if constexpr (wide)

@@ -112,6 +112,7 @@ private:
     // reset) rather than in every call.
     struct ChunkTuning
     {
+        const ReverbCharDetail::SizeClassTuning* row = &ReverbCharDetail::tuning[0];
         float earlyGain = 0.0f;
         float depth = 0.0f;      // the modulation's depth in samples
         float baseLength = 0.0f; // the shortest line's length in samples at length scale 1
