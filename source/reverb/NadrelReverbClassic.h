@@ -129,7 +129,7 @@ private:
 
     // Calls shorter than this run sample by sample (processSample*): the pieces' set-up (the
     // allpasses' stretches, the eight lines' outputs gathered and mixed) costs more than it
-    // saves over so few samples.
+    // saves over so few samples. At five samples both ways cost the same.
     static constexpr int shortCall = 5;
 
     void processChunk (float* left, float* right, int n) noexcept;
