@@ -160,6 +160,8 @@ template <int fixedLength>
     constexpr size_t halves = numBands / 8;
     auto& a = analysis;
     std::array<Eight, halves> a1, a2, a3, ic1, ic2, envelopes;
+    // Both halves' loads and stores written out, so that the halves live in registers, not on the stack.
+#pragma GCC unroll 2
     for (size_t h = 0; h < halves; ++h)
     {
         __builtin_memcpy (&a1[h], a.a1.data() + 8 * h, sizeof (Eight));
@@ -202,6 +204,7 @@ template <int fixedLength>
         }
     }
 
+#pragma GCC unroll 2
     for (size_t h = 0; h < halves; ++h)
     {
         __builtin_memcpy (a.ic1.data() + 8 * h, &ic1[h], sizeof (Eight));

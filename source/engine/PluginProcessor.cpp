@@ -302,15 +302,12 @@ bool NadrelProcessor::trackRests (const juce::AudioBuffer<float>& main, const ju
 {
     if (! silenceShortcut)
         return false;
-    const auto silent = [variableLength] (const float* samples) {
-        return fixedLength == 1 ? samples[0] == 0.0f : isSilent (samples, variableLength);
-    };
     for (int ch = 0; ch < channels; ++ch)
-        if (! silent (main.getReadPointer (ch, start)))
+        if (! isSilent<fixedLength> (main.getReadPointer (ch, start), variableLength))
             return false;
     if (sidechainUsed)
         for (int ch = 0; ch < sidechain.getNumChannels(); ++ch)
-            if (! silent (sidechain.getReadPointer (ch, start)))
+            if (! isSilent<fixedLength> (sidechain.getReadPointer (ch, start), variableLength))
                 return false;
 
     // Each settles what has died away in it, even when another is still ringing.

@@ -95,7 +95,8 @@ public:
     VelvetCharacter& nimbusEngine() noexcept { return velvet; }
 
 private:
-    void processChunk (float* left, float* right, int n) noexcept;
+    template <int fixedLength>
+    void processChunk (float* left, float* right, int variableLength) noexcept;
     void watchForRest (bool silentInput, const float* left, const float* right, int n) noexcept;
     bool settleEngine() noexcept;
     int quietBeforeSettling() const noexcept { return static_cast<int> (0.2 * sampleRate); }
