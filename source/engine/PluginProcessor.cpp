@@ -224,16 +224,17 @@ void NadrelProcessor::handOffReverbParameters() noexcept
 void NadrelProcessor::beginBlock() noexcept
 {
     handOffReverbParameters();
-    detector.setSettings ({ focusLowValue->load(), focusHighValue->load(), attackValue->load(), releaseValue->load() });
 
-    // The rest maps settings to targets that stay as they are while the settings do: a host
-    // that calls for every sample would pay two powers and the pre-delay's arithmetic each time.
-    const HandedOver settings { depthValue->load(), reverbLevelValue->load(), carveValue->load(), mixValue->load(), outputValue->load(),
-                                bypassValue->load(), autoGainValue->load(), preDelayValue->load() };
+    // The rest maps settings to filters and targets that stay as they are while the settings do:
+    // a host that calls for every sample would pay two powers and the pre-delay's arithmetic each time.
+    const HandedOver settings { depthValue->load(),    reverbLevelValue->load(), carveValue->load(),    mixValue->load(),
+                                outputValue->load(),   bypassValue->load(),      autoGainValue->load(), preDelayValue->load(),
+                                focusLowValue->load(), focusHighValue->load(),   attackValue->load(),   releaseValue->load() };
     if (settings == handedOver)
         return;
     handedOver = settings;
 
+    detector.setSettings ({ focusLowValue->load(), focusHighValue->load(), attackValue->load(), releaseValue->load() });
     reverbSend.setPreDelay (preDelayValue->load());
     const auto targets = smoothedTargets();
     detector.setDepthTarget (targets.depth);

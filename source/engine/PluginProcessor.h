@@ -131,8 +131,9 @@ private:
 
     juce::AudioParameterBool* bypassParameter = nullptr;
 
-    // The raw values the smoothers' targets and the pre-delay were last set from (NaN: none).
-    using HandedOver = std::array<float, 8>;
+    // The raw values the smoothers' targets, the pre-delay and the detector's filters were last
+    // set from (NaN: none).
+    using HandedOver = std::array<float, 12>;
     HandedOver handedOver {};
 
     double sampleRate = 44100.0;

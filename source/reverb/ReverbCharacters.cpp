@@ -65,7 +65,13 @@ void ReverbCharacters::handOff (int character, int sizeClass, float newSize, flo
 
 void ReverbCharacters::publishNimbusRequest (int sizeClass) noexcept
 {
-    velvet.publishRequest (ReverbCharDetail::clampSizeClass (sizeClass), size, damping);
+    // The same request again changes nothing: a host calling for every sample would pay three
+    // atomic exchanges each time.
+    const VelvetRequest request { ReverbCharDetail::clampSizeClass (sizeClass), size, damping };
+    if (request.sizeClass == published.sizeClass && request.size == published.size && request.dampingHz == published.dampingHz)
+        return;
+    published = request;
+    velvet.publishRequest (request.sizeClass, request.size, request.dampingHz);
     nimbusLowCutHz = ReverbCharDetail::row (sizeClass).lowCutHz;
 }
 

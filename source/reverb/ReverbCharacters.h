@@ -111,6 +111,7 @@ private:
     CombCharacter cumulusCombs;
     VelvetCharacter velvet;
     int nimbusSizeClass = 0;
+    VelvetRequest published { -1, 0.0f, 0.0f }; // the last request handed to the builder (none yet)
     float nimbusLowCutHz = ReverbCharDetail::tuning[0].lowCutHz;
 
     double sampleRate = 48000.0;
