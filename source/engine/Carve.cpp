@@ -116,8 +116,11 @@ void Carve::flattenBells() noexcept
 }
 
 // The cuts of the samples analysed become those in force; a stop they ask for clears the states.
+// (With one run there is nothing to hand on: run 0 starts at 0 and never asks for a clear.)
 void Carve::carveDone() noexcept
 {
+    if (numRuns == 1)
+        return;
     for (int r = 1; r < numRuns; ++r)
         if (runs[static_cast<size_t> (r)].clearFirst)
             clearBellStates();
@@ -292,6 +295,8 @@ float Carve::process (int channel, float x) noexcept
 
 void Carve::process (float* const* channels, int numChannelsToProcess, int n) noexcept
 {
+    if (numRuns == 1 && ! runs[0].bells.active) // nothing cut (the usual case without a voice)
+        return;
     for (int r = 0; r < numRuns;)
     {
         const auto& run = runs[static_cast<size_t> (r)];
