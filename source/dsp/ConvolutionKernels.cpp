@@ -50,12 +50,10 @@ using Four = float __attribute__ ((vector_size (16), aligned (4)));
 #endif
 }
 
-// One group of `width` taps for every channel: the products side by side, then added in the
-// taps' order.
+// The products of one group of `width` taps for every channel, side by side.
 template <typename Lanes, int width, int channels>
-[[gnu::always_inline]] inline void addTapGroup (const float* const* taps, int k, const float* const* in, float* sum) noexcept
+[[gnu::always_inline]] inline void multiplyTapGroup (const float* const* taps, int k, const float* const* in, Lanes* products) noexcept
 {
-    Lanes products[static_cast<std::size_t> (channels)];
     for (int c = 0; c < channels; ++c)
     {
         Lanes t, x;
@@ -64,21 +62,76 @@ template <typename Lanes, int width, int channels>
         reverse (x);
         products[c] = t * x;
     }
+}
+
+// Two channels' sums ride in lanes 0 and 1 of one vector (lanes 2 and 3 carry nothing): one
+// addition adds a tap's products to both. Four products of each channel at a time, paired.
+[[gnu::always_inline]] inline void addPairs (Four first, Four second, Four& sums) noexcept
+{
+    const auto low = __builtin_shufflevector (first, second, 0, 4, 1, 5);
+    const auto high = __builtin_shufflevector (first, second, 2, 6, 3, 7);
+    sums += low;
+    sums += __builtin_shufflevector (low, low, 2, 3, 2, 3);
+    sums += high;
+    sums += __builtin_shufflevector (high, high, 2, 3, 2, 3);
+}
+
+// One group of `width` taps for every channel: the products side by side, then added in the
+// taps' order.
+template <typename Lanes, int width, int channels>
+[[gnu::always_inline]] inline void addTapGroup (const float* const* taps, int k, const float* const* in, float* sum) noexcept
+{
+    Lanes products[static_cast<std::size_t> (channels)];
+    multiplyTapGroup<Lanes, width, channels> (taps, k, in, products);
     for (int j = 0; j < width; ++j)
         for (int c = 0; c < channels; ++c)
             sum[c] += products[c][j];
+}
+
+template <typename Lanes, int width>
+[[gnu::always_inline]] inline void addTapGroupOfTwo (const float* const* taps, int k, const float* const* in, Four& sums) noexcept
+{
+    Lanes products[2];
+    multiplyTapGroup<Lanes, width, 2> (taps, k, in, products);
+    if constexpr (width == 8)
+    {
+        addPairs (__builtin_shufflevector (products[0], products[0], 0, 1, 2, 3), __builtin_shufflevector (products[1], products[1], 0, 1, 2, 3),
+                  sums);
+        addPairs (__builtin_shufflevector (products[0], products[0], 4, 5, 6, 7), __builtin_shufflevector (products[1], products[1], 4, 5, 6, 7),
+                  sums);
+    }
+    else
+    {
+        addPairs (products[0], products[1], sums);
+    }
 }
 
 template <int channels>
 [[gnu::always_inline]] inline void groupedSums (const float* const* taps, int numTaps, const float* const* in, float* sum) noexcept
 {
     int k = 0;
-    for (; k + 8 <= numTaps; k += 8)
-        addTapGroup<Eight, 8, channels> (taps, k, in, sum);
-    if (k + 4 <= numTaps)
+    if constexpr (channels == 2)
     {
-        addTapGroup<Four, 4, channels> (taps, k, in, sum);
-        k += 4;
+        Four sums { sum[0], sum[1], 0.0f, 0.0f };
+        for (; k + 8 <= numTaps; k += 8)
+            addTapGroupOfTwo<Eight, 8> (taps, k, in, sums);
+        if (k + 4 <= numTaps)
+        {
+            addTapGroupOfTwo<Four, 4> (taps, k, in, sums);
+            k += 4;
+        }
+        sum[0] = sums[0];
+        sum[1] = sums[1];
+    }
+    else
+    {
+        for (; k + 8 <= numTaps; k += 8)
+            addTapGroup<Eight, 8, channels> (taps, k, in, sum);
+        if (k + 4 <= numTaps)
+        {
+            addTapGroup<Four, 4, channels> (taps, k, in, sum);
+            k += 4;
+        }
     }
     for (; k < numTaps; ++k)
         for (int c = 0; c < channels; ++c)

@@ -54,3 +54,13 @@ inline bool isSilent (const float* samples, int n) noexcept
 {
     return std::all_of (samples, samples + n, [] (float x) { return x == 0.0f; });
 }
+
+// The same for a length known when compiled: 1 is one comparison, 0 any length.
+template <int fixedLength>
+inline bool isSilent (const float* samples, int variableLength) noexcept
+{
+    if constexpr (fixedLength == 1)
+        return samples[0] == 0.0f;
+    else
+        return isSilent (samples, variableLength);
+}

@@ -100,6 +100,8 @@ void PartitionedConvolution::reset() noexcept
 
 void PartitionedConvolution::process (const float* const* input, float* const* output, int numSamples) noexcept
 {
+    if (numSamples == 1) // a host calling for every sample: one piece, never across a tick
+        return processPiece (input, output, numSamples);
     for (int done = 0; done < numSamples;)
     {
         const auto n = std::min (numSamples - done, tick - static_cast<int> (clock % tick));
@@ -145,14 +147,11 @@ template <int fixedLength>
     // output). A stage's block is a power of two, so its job and the place in it are a shift
     // and a mask (before the stage's offset they are negative: a job not yet run, whose cleared
     // output plays).
-    std::array<const float*, ConvolutionResponse::maxParts> parts {};
-    for (size_t s = 0; s < stages.size(); ++s)
-    {
-        auto& stage = stages[s];
+    auto partOf = [this] (Stage& stage) {
         const auto since = clock - stage.shape.offset;
         const auto job = since >> __builtin_ctz (static_cast<unsigned> (stage.shape.block));
-        parts[s] = stage.output (job, 0) + (since & (stage.shape.block - 1));
-    }
+        return stage.output (job, 0) + (since & (stage.shape.block - 1));
+    };
 
     for (int c = 0; c < numChannels; ++c)
         std::fill (output[c], output[c] + n, 0.0f);
@@ -161,22 +160,34 @@ template <int fixedLength>
         const float* heads[] { head[0], head[1] };
         const float* newest[] { history[0].data() + at + ringSize, history[1].data() + at + ringSize };
         kernels.directFirOneSample (heads, taps, newest, output);
+
+        // Each stage's sample, both channels in one pass over the stages.
+        for (auto& stage : stages)
+        {
+            const auto* part = partOf (stage);
+            output[0][0] += part[0];
+            output[1][0] += part[stage.shape.block];
+        }
     }
     else
     {
+        std::array<const float*, ConvolutionResponse::maxParts> parts {};
+        for (size_t s = 0; s < stages.size(); ++s)
+            parts[s] = partOf (stages[s]);
+
         for (int c = 0; c < numChannels; ++c)
             kernels.directFir (head[static_cast<size_t> (c)], taps, history[static_cast<size_t> (c)].data() + at + ringSize, output[c], n);
-    }
 
-    for (int c = 0; c < numChannels; ++c)
-    {
-        auto* out = output[c];
-
-        for (size_t s = 0; s < stages.size(); ++s)
+        for (int c = 0; c < numChannels; ++c)
         {
-            const auto* part = parts[s] + c * stages[s].shape.block;
-            for (int i = 0; i < n; ++i)
-                out[i] += part[i];
+            auto* out = output[c];
+
+            for (size_t s = 0; s < stages.size(); ++s)
+            {
+                const auto* part = parts[s] + c * stages[s].shape.block;
+                for (int i = 0; i < n; ++i)
+                    out[i] += part[i];
+            }
         }
     }
 

@@ -116,8 +116,11 @@ void Carve::flattenBells() noexcept
 }
 
 // The cuts of the samples analysed become those in force; a stop they ask for clears the states.
+// (With one run there is nothing to hand on: run 0 starts at 0 and never asks for a clear.)
 void Carve::carveDone() noexcept
 {
+    if (numRuns == 1)
+        return;
     for (int r = 1; r < numRuns; ++r)
         if (runs[static_cast<size_t> (r)].clearFirst)
             clearBellStates();
@@ -160,6 +163,8 @@ template <int fixedLength>
     constexpr size_t halves = numBands / 8;
     auto& a = analysis;
     std::array<Eight, halves> a1, a2, a3, ic1, ic2, envelopes;
+    // Both halves' loads and stores written out, so that the halves live in registers, not on the stack.
+#pragma GCC unroll 2
     for (size_t h = 0; h < halves; ++h)
     {
         __builtin_memcpy (&a1[h], a.a1.data() + 8 * h, sizeof (Eight));
@@ -202,6 +207,7 @@ template <int fixedLength>
         }
     }
 
+#pragma GCC unroll 2
     for (size_t h = 0; h < halves; ++h)
     {
         __builtin_memcpy (a.ic1.data() + 8 * h, &ic1[h], sizeof (Eight));
@@ -289,6 +295,8 @@ float Carve::process (int channel, float x) noexcept
 
 void Carve::process (float* const* channels, int numChannelsToProcess, int n) noexcept
 {
+    if (numRuns == 1 && ! runs[0].bells.active) // nothing cut (the usual case without a voice)
+        return;
     for (int r = 0; r < numRuns;)
     {
         const auto& run = runs[static_cast<size_t> (r)];

@@ -100,6 +100,13 @@ float Detector::autoThresholdDb() const noexcept
 
 void Detector::process (const float* sidechain, float* smoothed, float* distance, int n) noexcept
 {
+    if (n <= piece) // one piece (every call of a small host buffer): straight to its build
+        return WideBuild::enabled() ? processPieceWide (sidechain, smoothed, distance, n) : processPieceBaseline (sidechain, smoothed, distance, n);
+    processPieces (sidechain, smoothed, distance, n);
+}
+
+void Detector::processPieces (const float* sidechain, float* smoothed, float* distance, int n) noexcept
+{
     for (int done = 0; done < n; done += piece)
     {
         const auto count = juce::jmin (piece, n - done);

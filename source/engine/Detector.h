@@ -79,6 +79,7 @@ private:
     // time), and what the level makes of the threshold and the amounts.
     // fixedLength: 1 for a one-sample call (its loops then fold into straight code), 0 for any.
     static constexpr int piece = 64;
+    void processPieces (const float* sidechain, float* smoothed, float* distance, int n) noexcept;
     template <int fixedLength>
     void processPiece (const float* sidechain, float* smoothed, float* distance, int n) noexcept;
     void processPieceBaseline (const float* sidechain, float* smoothed, float* distance, int n) noexcept;

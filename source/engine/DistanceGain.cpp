@@ -109,9 +109,13 @@ void DistanceGain::reset() noexcept
 
 float DistanceGain::process (float* const* channels, int numChannels, const float* distance, int n) noexcept
 {
-    if (n <= piece) // one piece (every call of a small host buffer): no pointers to move on
+    if (n <= piece) // one piece (every call of a small host buffer): straight to its build
         return WideBuild::enabled() ? processPieceWide (channels, numChannels, distance, n) : processPieceBaseline (channels, numChannels, distance, n);
+    return processPieces (channels, numChannels, distance, n);
+}
 
+float DistanceGain::processPieces (float* const* channels, int numChannels, const float* distance, int n) noexcept
+{
     float visible = 0.0f;
     for (int done = 0; done < n; done += piece)
     {

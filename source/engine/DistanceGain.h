@@ -42,6 +42,7 @@ private:
     // gains four samples at a time, then the tone split and the gains on each channel.
     // fixedLength: 1 for a one-sample call (its loops then fold into straight code), 0 for any.
     static constexpr int piece = 64;
+    float processPieces (float* const* channels, int numChannels, const float* distance, int n) noexcept;
     template <int fixedLength>
     float processPiece (float* const* channels, int numChannels, const float* distance, int n) noexcept;
     float processPieceBaseline (float* const* channels, int numChannels, const float* distance, int n) noexcept;

@@ -76,14 +76,15 @@ void OutputStage::process (float* const* track, const float* const* dry, const f
                            bool listen) noexcept
 {
     const auto used = juce::jlimit (1, 2, channels);
-    if (length <= piece) // one piece (every call of a small host buffer): no pointers to move on
-    {
-        if (WideBuild::enabled())
-            processPieceWide (track, dry, reverb, used, length, listen);
-        else
-            processPieceBaseline (track, dry, reverb, used, length, listen);
-        return;
-    }
+    if (length <= piece) // one piece (every call of a small host buffer): straight to its build
+        return WideBuild::enabled() ? processPieceWide (track, dry, reverb, used, length, listen)
+                                    : processPieceBaseline (track, dry, reverb, used, length, listen);
+    processPieces (track, dry, reverb, used, length, listen);
+}
+
+void OutputStage::processPieces (float* const* track, const float* const* dry, const float* const* reverb, int used, int length,
+                                 bool listen) noexcept
+{
     for (int done = 0; done < length; done += piece)
     {
         const std::array<float*, 2> trackAt { track[0] + done, used > 1 ? track[1] + done : nullptr };

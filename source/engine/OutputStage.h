@@ -48,6 +48,7 @@ private:
     // correction itself, then the output.
     // fixedLength: 1 for a one-sample call (its loops then fold into straight code), 0 for any.
     static constexpr int piece = 64;
+    void processPieces (float* const* track, const float* const* dry, const float* const* reverb, int channels, int length, bool listen) noexcept;
     template <int fixedLength>
     void processPiece (float* const* track, const float* const* dry, const float* const* reverb, int channels, int length, bool listen) noexcept;
     void processPieceBaseline (float* const* track, const float* const* dry, const float* const* reverb, int channels, int length,

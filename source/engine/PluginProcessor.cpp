@@ -154,14 +154,16 @@ void NadrelProcessor::snapSmoothers() noexcept
     outputStage.snapTo (targets.output);
 }
 
-void NadrelProcessor::sanitise (juce::AudioBuffer<float>& view) noexcept
+// fixedLength: 1 for a one-sample call (its loops then fold into straight code), 0 for any.
+template <int fixedLength>
+void NadrelProcessor::sanitise (juce::AudioBuffer<float>& view, int variableLength) noexcept
 {
     // No real signal comes near +60 dBFS; a host that sends more sends garbage, and a sample
     // near the float limit would overflow the first gain above 1 and leave every filter and
     // reverb it reaches stuck on not-a-number.
     constexpr float ceiling = 1000.0f;
 
-    const auto n = view.getNumSamples();
+    const auto n = fixedLength > 0 ? fixedLength : variableLength;
     for (int ch = 0; ch < view.getNumChannels(); ++ch)
     {
         auto* samples = view.getWritePointer (ch);
@@ -182,19 +184,31 @@ void NadrelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     for (auto ch = getTotalNumInputChannels(); ch < getTotalNumOutputChannels(); ++ch)
         buffer.clear (ch, 0, buffer.getNumSamples());
 
-    sanitise (main);
-    sanitise (sidechain);
+    if (main.getNumSamples() == 1)
+        processCall<1> (main, sidechain);
+    else
+        processCall<0> (main, sidechain);
+}
+
+// One host call on the buses' views. What is done per call, not per sample, is what a host
+// calling for every sample pays for each one: for such calls the loops are built with the
+// length fixed at one.
+template <int fixedLength>
+void NadrelProcessor::processCall (juce::AudioBuffer<float>& main, juce::AudioBuffer<float>& sidechain) noexcept
+{
+    const auto numSamples = fixedLength > 0 ? fixedLength : main.getNumSamples();
+    sanitise<fixedLength> (main, numSamples);
+    sanitise<fixedLength> (sidechain, numSamples);
 
     const auto decision = sidechainCheck.check (main, sidechain, sidechainActive.load (std::memory_order_relaxed));
     sidechainActive.store (decision.active, std::memory_order_relaxed);
 
-    const auto numSamples = main.getNumSamples();
     Readings::raise (inputPeak, magnitudeOf (main));
 
     beginBlock();
 
     for (int start = 0; start < numSamples; start += subBlockSize)
-        processSubBlock (main, sidechain, decision.used, start, juce::jmin (subBlockSize, numSamples - start));
+        processSubBlock<fixedLength> (main, sidechain, decision.used, start, juce::jmin (subBlockSize, numSamples - start));
 
     Readings::raise (outputPeak, magnitudeOf (main));
     autoGainDb.store (outputStage.correctionDb(), std::memory_order_relaxed);
@@ -210,16 +224,17 @@ void NadrelProcessor::handOffReverbParameters() noexcept
 void NadrelProcessor::beginBlock() noexcept
 {
     handOffReverbParameters();
-    detector.setSettings ({ focusLowValue->load(), focusHighValue->load(), attackValue->load(), releaseValue->load() });
 
-    // The rest maps settings to targets that stay as they are while the settings do: a host
-    // that calls for every sample would pay two powers and the pre-delay's arithmetic each time.
-    const HandedOver settings { depthValue->load(), reverbLevelValue->load(), carveValue->load(), mixValue->load(), outputValue->load(),
-                                bypassValue->load(), autoGainValue->load(), preDelayValue->load() };
+    // The rest maps settings to filters and targets that stay as they are while the settings do:
+    // a host that calls for every sample would pay two powers and the pre-delay's arithmetic each time.
+    const HandedOver settings { depthValue->load(),    reverbLevelValue->load(), carveValue->load(),    mixValue->load(),
+                                outputValue->load(),   bypassValue->load(),      autoGainValue->load(), preDelayValue->load(),
+                                focusLowValue->load(), focusHighValue->load(),   attackValue->load(),   releaseValue->load() };
     if (settings == handedOver)
         return;
     handedOver = settings;
 
+    detector.setSettings ({ focusLowValue->load(), focusHighValue->load(), attackValue->load(), releaseValue->load() });
     reverbSend.setPreDelay (preDelayValue->load());
     const auto targets = smoothedTargets();
     detector.setDepthTarget (targets.depth);
@@ -228,22 +243,24 @@ void NadrelProcessor::beginBlock() noexcept
     outputStage.setTargets (targets.output);
 }
 
+template <int fixedLength>
 void NadrelProcessor::processSubBlock (juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>& sidechain, bool sidechainUsed,
-                                       int start, int length) noexcept
+                                       int start, int variableLength) noexcept
 {
+    const auto length = fixedLength > 0 ? fixedLength : variableLength;
     const auto channels = juce::jmin (2, main.getNumChannels());
     for (int ch = 0; ch < channels; ++ch)
-        dryBuffer.copyFrom (ch, 0, main, ch, start, length);
+        std::copy_n (main.getReadPointer (ch, start), length, dryBuffer.getWritePointer (ch));
 
     detector.beginSubBlock (thresholdValue->load(), thresholdAutoValue->load() > 0.5f);
     const bool listen = static_cast<int> (listenValue->load()) == 1;
 
-    const auto resting = trackRests (main, sidechain, sidechainUsed, start, length, channels);
+    const auto resting = trackRests<fixedLength> (main, sidechain, sidechainUsed, start, length, channels);
     trackResting = resting;
     if (resting)
         restTrack (main, start, length, channels);
     else
-        distanceTrack (main, sidechain, sidechainUsed, start, length, channels);
+        distanceSpans<fixedLength> (main, sidechain, sidechainUsed, start, length, channels);
 
     // The send is replaced in place by the reverb; a mono track's reverb comes back on its
     // one channel.
@@ -280,17 +297,18 @@ void NadrelProcessor::setSilenceShortcut (bool enabled) noexcept
     reverb.setSilenceShortcut (enabled);
 }
 
+template <int fixedLength>
 bool NadrelProcessor::trackRests (const juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>& sidechain, bool sidechainUsed,
-                                  int start, int length, int channels) noexcept
+                                  int start, int variableLength, int channels) noexcept
 {
     if (! silenceShortcut)
         return false;
     for (int ch = 0; ch < channels; ++ch)
-        if (! isSilent (main.getReadPointer (ch, start), length))
+        if (! isSilent<fixedLength> (main.getReadPointer (ch, start), variableLength))
             return false;
     if (sidechainUsed)
         for (int ch = 0; ch < sidechain.getNumChannels(); ++ch)
-            if (! isSilent (sidechain.getReadPointer (ch, start), length))
+            if (! isSilent<fixedLength> (sidechain.getReadPointer (ch, start), variableLength))
                 return false;
 
     // Each settles what has died away in it, even when another is still ringing.
@@ -323,16 +341,6 @@ void NadrelProcessor::restTrack (juce::AudioBuffer<float>& main, int start, int 
 // with the cuts of its time): every part carries state from sample to sample, and in a short
 // loop the processor works on several samples' chains at once instead of waiting on one long
 // chain per sample. The parts only pass values on, so the order of their loops changes nothing.
-void NadrelProcessor::distanceTrack (juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>& sidechain, bool sidechainUsed,
-                                     int start, int length, int channels) noexcept
-{
-    if (length == 1)
-        distanceSpans<1> (main, sidechain, sidechainUsed, start, length, channels);
-    else
-        distanceSpans<0> (main, sidechain, sidechainUsed, start, length, channels);
-}
-
-// fixedLength: 1 for a one-sample call (its loops then fold into straight code), 0 for any.
 template <int fixedLength>
 void NadrelProcessor::distanceSpans (juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>& sidechain, bool sidechainUsed,
                                      int start, int variableLength, int channels) noexcept

@@ -88,20 +88,24 @@ private:
     };
 
     std::atomic<float>* rawParameter (const char* id) const;
-    static void sanitise (juce::AudioBuffer<float>& view) noexcept;
+    // fixedLength: 1 for a one-sample call (its loops then fold into straight code), 0 for any.
+    template <int fixedLength>
+    static void sanitise (juce::AudioBuffer<float>& view, int variableLength) noexcept;
     SmoothedTargets smoothedTargets() const noexcept;
     void snapSmoothers() noexcept;
     void beginBlock() noexcept;
     void handOffReverbParameters() noexcept;
+    template <int fixedLength>
+    void processCall (juce::AudioBuffer<float>& main, juce::AudioBuffer<float>& sidechain) noexcept;
+    template <int fixedLength>
     void processSubBlock (juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>& sidechain, bool sidechainUsed, int start,
-                          int length) noexcept;
-    void distanceTrack (juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>& sidechain, bool sidechainUsed, int start,
-                        int length, int channels) noexcept;
+                          int variableLength) noexcept;
     template <int fixedLength>
     void distanceSpans (juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>& sidechain, bool sidechainUsed, int start,
                         int variableLength, int channels) noexcept;
+    template <int fixedLength>
     bool trackRests (const juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>& sidechain, bool sidechainUsed, int start,
-                     int length, int channels) noexcept;
+                     int variableLength, int channels) noexcept;
     void restTrack (juce::AudioBuffer<float>& main, int start, int length, int channels) noexcept;
 
     // Raw parameter values, read once per block (a few once per sub-block).
@@ -127,8 +131,9 @@ private:
 
     juce::AudioParameterBool* bypassParameter = nullptr;
 
-    // The raw values the smoothers' targets and the pre-delay were last set from (NaN: none).
-    using HandedOver = std::array<float, 8>;
+    // The raw values the smoothers' targets, the pre-delay and the detector's filters were last
+    // set from (NaN: none).
+    using HandedOver = std::array<float, 12>;
     HandedOver handedOver {};
 
     double sampleRate = 44100.0;

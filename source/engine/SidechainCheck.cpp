@@ -25,7 +25,15 @@ SidechainCheck::Decision SidechainCheck::check (const juce::AudioBuffer<float>& 
         sidechainCopyCount = 0;
         return { false, false };
     }
+    return juce::jmin (main.getNumSamples(), sidechain.getNumSamples()) == 1 ? checkSamples<1> (main, sidechain, wasActive)
+                                                                              : checkSamples<0> (main, sidechain, wasActive);
+}
 
+// fixedLength: 1 for a one-sample call (its loops then fold into straight code), 0 for any.
+template <int fixedLength>
+SidechainCheck::Decision SidechainCheck::checkSamples (const juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>& sidechain,
+                                                       bool wasActive) noexcept
+{
     const auto peak = magnitudeOf (sidechain);
     if (peak <= silentPeak)
     {
@@ -36,11 +44,11 @@ SidechainCheck::Decision SidechainCheck::check (const juce::AudioBuffer<float>& 
     }
 
     const auto tolerance = peak * relativeTolerance + absoluteTolerance;
-    const auto length = juce::jmin (main.getNumSamples(), sidechain.getNumSamples());
+    const auto length = fixedLength > 0 ? fixedLength : juce::jmin (main.getNumSamples(), sidechain.getNumSamples());
 
     bool everyChannelIsACopy = main.getNumChannels() > 0;
     for (int k = 0; k < sidechain.getNumChannels() && everyChannelIsACopy; ++k)
-        everyChannelIsACopy = isCopyOfMain (main, sidechain.getReadPointer (k), k, length, tolerance);
+        everyChannelIsACopy = isCopyOfMain<fixedLength> (main, sidechain.getReadPointer (k), k, length, tolerance);
 
     if (! everyChannelIsACopy)
     {
@@ -52,9 +60,11 @@ SidechainCheck::Decision SidechainCheck::check (const juce::AudioBuffer<float>& 
     return { false, false };
 }
 
-bool SidechainCheck::isCopyOfMain (const juce::AudioBuffer<float>& main, const float* sidechain, int channel, int length,
+template <int fixedLength>
+bool SidechainCheck::isCopyOfMain (const juce::AudioBuffer<float>& main, const float* sidechain, int channel, int variableLength,
                                    float tolerance) const noexcept
 {
+    const auto length = fixedLength > 0 ? fixedLength : variableLength;
     const auto lastMain = main.getNumChannels() - 1;
     const auto* first = main.getReadPointer (0);
     const auto* second = main.getReadPointer (juce::jmin (1, lastMain)); // a mono track stands for both

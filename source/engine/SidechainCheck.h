@@ -21,7 +21,12 @@ public:
     int copyCount() const noexcept { return sidechainCopyCount; }
 
 private:
-    bool isCopyOfMain (const juce::AudioBuffer<float>& main, const float* sidechain, int channel, int length, float tolerance) const noexcept;
+    // fixedLength: 1 for a one-sample call, 0 for any.
+    template <int fixedLength>
+    Decision checkSamples (const juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>& sidechain, bool wasActive) noexcept;
+    template <int fixedLength>
+    bool isCopyOfMain (const juce::AudioBuffer<float>& main, const float* sidechain, int channel, int variableLength,
+                       float tolerance) const noexcept;
 
     // Consecutive blocks in which the sidechain was a copy of the track; survives reset.
     int sidechainCopyCount = 0;

@@ -65,7 +65,13 @@ void ReverbCharacters::handOff (int character, int sizeClass, float newSize, flo
 
 void ReverbCharacters::publishNimbusRequest (int sizeClass) noexcept
 {
-    velvet.publishRequest (ReverbCharDetail::clampSizeClass (sizeClass), size, damping);
+    // The same request again changes nothing: a host calling for every sample would pay three
+    // atomic exchanges each time.
+    const VelvetRequest request { ReverbCharDetail::clampSizeClass (sizeClass), size, damping };
+    if (request.sizeClass == published.sizeClass && request.size == published.size && request.dampingHz == published.dampingHz)
+        return;
+    published = request;
+    velvet.publishRequest (request.sizeClass, request.size, request.dampingHz);
     nimbusLowCutHz = ReverbCharDetail::row (sizeClass).lowCutHz;
 }
 
@@ -193,12 +199,17 @@ bool ReverbCharacters::isSettled() const noexcept
 
 void ReverbCharacters::processSubBlock (float* left, float* right, int numSamples) noexcept
 {
+    if (numSamples == 1)
+        return processChunk<1> (left, right, numSamples);
     for (int start = 0; start < numSamples; start += blockSize)
-        processChunk (left + start, right != nullptr ? right + start : nullptr, std::min (blockSize, numSamples - start));
+        processChunk<0> (left + start, right != nullptr ? right + start : nullptr, std::min (blockSize, numSamples - start));
 }
 
-void ReverbCharacters::processChunk (float* left, float* right, int n) noexcept
+// fixedLength: 1 for a one-sample call (its loops then fold into straight code), 0 for any.
+template <int fixedLength>
+void ReverbCharacters::processChunk (float* left, float* right, int variableLength) noexcept
 {
+    const auto n = fixedLength > 0 ? fixedLength : variableLength;
     if ((requested != current || requestedSize != currentSize) && ! fadingOut && ! switchPending && fade > 0.0f)
         fadingOut = true;
 
@@ -206,7 +217,7 @@ void ReverbCharacters::processChunk (float* left, float* right, int n) noexcept
 
     // An engine at rest given silence gives silence; only its modulation and glides move on.
     const auto steady = ! fadingOut && ! switchPending && fade == 1.0f;
-    const auto silentInput = steady && isSilent (left, n) && (mono || isSilent (right, n));
+    const auto silentInput = steady && isSilent<fixedLength> (left, n) && (mono || isSilent<fixedLength> (right, n));
     if (silentInput && resting)
     {
         advanceEngineSilently (n);

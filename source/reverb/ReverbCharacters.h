@@ -95,7 +95,8 @@ public:
     VelvetCharacter& nimbusEngine() noexcept { return velvet; }
 
 private:
-    void processChunk (float* left, float* right, int n) noexcept;
+    template <int fixedLength>
+    void processChunk (float* left, float* right, int variableLength) noexcept;
     void watchForRest (bool silentInput, const float* left, const float* right, int n) noexcept;
     bool settleEngine() noexcept;
     int quietBeforeSettling() const noexcept { return static_cast<int> (0.2 * sampleRate); }
@@ -110,6 +111,7 @@ private:
     CombCharacter cumulusCombs;
     VelvetCharacter velvet;
     int nimbusSizeClass = 0;
+    VelvetRequest published { -1, 0.0f, 0.0f }; // the last request handed to the builder (none yet)
     float nimbusLowCutHz = ReverbCharDetail::tuning[0].lowCutHz;
 
     double sampleRate = 48000.0;
