@@ -57,7 +57,8 @@ public:
         writeIndex = (writeIndex + 1) & mask;
     }
 
-    float at (int delay) const noexcept { return data[static_cast<size_t> ((writeIndex - delay) & mask)]; }
+    // (Masked as unsigned: the index needs no sign extension.)
+    float at (int delay) const noexcept { return data[static_cast<unsigned> (writeIndex - delay) & static_cast<unsigned> (mask)]; }
 
     // A fractional delay split into whole samples and fraction once, for lines whose length
     // holds still over a block (the split costs more than the read on the audio thread).
@@ -78,6 +79,13 @@ public:
 
     float cubic (SplitDelay d) const noexcept
     {
+        // The four samples side by side, oldest first, unless they wrap around the end.
+        const auto oldest = static_cast<unsigned> (writeIndex - d.whole - 2) & static_cast<unsigned> (mask);
+        if (oldest + 3 <= static_cast<unsigned> (mask))
+        {
+            const auto* window = data.data() + oldest;
+            return catmullRom (window[3], window[2], window[1], window[0], d.fraction);
+        }
         return catmullRom (at (d.whole - 1), at (d.whole), at (d.whole + 1), at (d.whole + 2), d.fraction);
     }
 

@@ -114,12 +114,19 @@ float NadrelReverb::effectiveDecayTime (float size) const noexcept
     return tuning[static_cast<size_t> (core.applied)].decayTimeMultiplier * ReverbCharDetail::decayTime (core.row(), size);
 }
 
-float NadrelReverb::tankLengthFactor (float size) const noexcept
+void NadrelReverb::updateRateAndSizeClass() noexcept
 {
     const auto& row = core.row();
     const auto rateRatio = static_cast<float> (core.sampleRate / PlateTank::referenceRate);
-    return rateRatio * PlateTank::tankScale[static_cast<size_t> (core.applied)] * ReverbCharDetail::lengthScale (row, size)
-           / ReverbCharDetail::lengthScale (row, referenceSize);
+    fixed.preDelaySamples = ReverbCharDetail::roundedSamples (0.5f * row.earlyDelayMs, core.sampleRate);
+    fixed.excursion = modulationExcursion * rateRatio;
+    fixed.tankScaleAtRate = rateRatio * PlateTank::tankScale[static_cast<size_t> (core.applied)];
+    fixed.referenceLengthScale = ReverbCharDetail::lengthScale (row, referenceSize);
+}
+
+float NadrelReverb::tankLengthFactor (float size) const noexcept
+{
+    return fixed.tankScaleAtRate * ReverbCharDetail::lengthScale (core.row(), size) / fixed.referenceLengthScale;
 }
 
 void NadrelReverb::updateCoefficients() noexcept
@@ -162,6 +169,7 @@ void NadrelReverb::reset() noexcept
     phasor.setPhase (0.0);
 
     core.reset();
+    updateRateAndSizeClass();
     updateCoefficients();
     core.smoothing.jumpGain();
 }
@@ -214,7 +222,12 @@ float NadrelReverb::tapSum (const std::array<PlateTank::Tap, N>& taps, const std
 
 void NadrelReverb::process (float* left, float* right, int numSamples) noexcept
 {
-    core.processInChunks (left, right, numSamples, [this] (float* l, float* r, int n) { processChunk (l, r, n); });
+    core.processInChunks (left, right, numSamples, [this] (float* l, float* r, int n) {
+        if (n < fewSamples)
+            processFew (l, r, n);
+        else
+            processChunk (l, r, n);
+    });
 }
 
 template <size_t N>
@@ -281,10 +294,30 @@ template <size_t N>
     tapStretch (PlateTank::rightTaps, geometry.rightTaps, tapRight, n);
 }
 
+// The steps of processChunk one sample at a time: for so few samples the tank runs sample by
+// sample there too, and the pieces' arrays and the diffusers' stretches cost more than they save.
+NADREL_WIDE_BUILD void NadrelReverb::processFew (float* left, float* right, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        preDelay.push (0.5f * (core.input.left (i) + core.input.right (i)));
+        auto x = flushTiny (bandwidth.lowpass (preDelay.at (fixed.preDelaySamples)));
+        updateGeometry (tankLengthFactor (core.smoothing.nextSize()));
+        const auto earlyLeft = core.early.left (i) * earlyGain;
+        const auto earlyRight = core.early.right (i) * earlyGain;
+        const auto tailGain = core.smoothing.nextGain() * tapGain;
+        for (size_t k = 0; k < diffusers.size(); ++k)
+            x = diffusers[k].allpass (x, diffuserCoefficient[k], diffuserLength[k]);
+        float tapLeft = 0.0f, tapRight = 0.0f;
+        tankSample (x, fixed.excursion, tapLeft, tapRight);
+        ReverbEngineCore::write (left, right, i, earlyLeft + tapLeft * tailGain, earlyRight + tapRight * tailGain);
+    }
+}
+
 NADREL_WIDE_BUILD void NadrelReverb::processChunk (float* left, float* right, int n) noexcept
 {
-    const auto preDelaySamples = ReverbCharDetail::roundedSamples (0.5f * core.row().earlyDelayMs, core.sampleRate);
-    const auto excursion = modulationExcursion * static_cast<float> (core.sampleRate / PlateTank::referenceRate);
+    const auto preDelaySamples = fixed.preDelaySamples;
+    const auto excursion = fixed.excursion;
 
     // A piece at a time: the tank's input first (the pre-delay, the bandwidth filter, then each
     // diffuser over the whole piece), then the tank in stretches over which the size holds

@@ -112,18 +112,33 @@ private:
     };
     void updateGeometry (float lengthFactor) noexcept;
 
+    // What follows from the sample rate and the size class alone, worked out where they change
+    // (prepare and reset) rather than on every call.
+    struct RateAndSizeClass
+    {
+        int preDelaySamples = 1;
+        float excursion = 0.0f;       // the modulation's depth in samples
+        float tankScaleAtRate = 1.0f; // rate ratio × the size class's tank scale
+        float referenceLengthScale = 1.0f;
+    };
+    void updateRateAndSizeClass() noexcept;
+
     float tankLengthFactor (float size) const noexcept;
     const RingBuffer& line (PlateTank::Line which) const noexcept;
     template <size_t N>
     float tapSum (const std::array<PlateTank::Tap, N>& taps, const std::array<int, N>& positions) const noexcept;
     void processChunk (float* left, float* right, int n) noexcept;
     static constexpr int piece = 64; // samples of the tank's input worked out ahead
+    // Calls shorter than this run one sample at a time, without the pieces' arrays and stretches.
+    static constexpr int fewSamples = 8;
+    void processFew (float* left, float* right, int n) noexcept;
     void tankSample (float x, float excursion, float& tapLeft, float& tapRight) noexcept;
     void tankStretch (const float* x, float excursion, float* tapLeft, float* tapRight, int n) noexcept;
     template <size_t N>
     void tapStretch (const std::array<PlateTank::Tap, N>& taps, const std::array<int, N>& positions, float* sums, int n) const noexcept;
 
     ReverbEngineCore core;
+    RateAndSizeClass fixed;
     float earlyGain = 0.0f;
     RingBuffer preDelay;
     OnePole bandwidth;

@@ -1,3 +1,4 @@
+#include "dsp/WideBuild.h"
 #include "reverb/NadrelReverb.h"
 #include "reverb/PlateTank.h"
 #include "reverb/ReverbCharDetail.h"
@@ -116,5 +117,52 @@ TEST (HaloReverb, TankInStretchesSoundsExactlyAsSampleBySample)
         juce::AudioBuffer<float> a;
         EXPECT_EQ (mismatchesThroughGlide (*stretches, *plain, sizeClass, sampleRate, a), 0) << sampleRate;
         EXPECT_GT (rms (a, static_cast<int> (0.4 * sampleRate)), 1.0e-3) << "the tail rings after the burst";
+    }
+}
+
+// Calls of a few samples run the engine one sample at a time instead of in pieces; they must
+// sound as 256-sample calls do, bit for bit, in the AVX2 build and in the baseline one: through
+// a noise burst, a size glide and mono stretches, at a rate and size class where the tank's
+// lines are short and at the usual one. Without a room response: the early reflections'
+// convolution adds its partial sums in an order that follows the call lengths, so its output
+// moves within float rounding from one call size to another (the renders compare those).
+TEST (HaloReverb, FewSampleCallsSoundExactlyAsBlocks)
+{
+    struct WideBuildBackOn
+    {
+        ~WideBuildBackOn() { WideBuild::setEnabled (true); }
+    } restore;
+    constexpr int span = 256;
+    for (const auto& [sampleRate, sizeClass] : { std::pair { 48000.0, 2 }, std::pair { 22050.0, 0 } })
+    {
+        // Spans of 256 samples, every fifth mono, the size gliding to 1 from the twentieth on;
+        // a span in one call or in calls of 1 to 7 samples.
+        const auto play = [&, sampleRate = sampleRate, sizeClass = sizeClass] (bool split) {
+            auto engine = haloAt (sampleRate, sizeClass, 0.0f);
+            auto audio = noiseBurst (static_cast<int> (sampleRate), static_cast<int> (0.3 * sampleRate), 0.5f, 8);
+            for (int start = 0, index = 0, call = 0; start < audio.getNumSamples(); start += span, ++index)
+            {
+                if (index == 20)
+                    engine->setParameters (sizeClass, 1.0f, 5000.0f);
+                const auto n = std::min (span, audio.getNumSamples() - start);
+                const auto mono = index % 5 == 3;
+                for (int done = 0; done < n; ++call)
+                {
+                    const auto length = split ? std::min (1 + call % 7, n - done) : n;
+                    engine->process (audio.getWritePointer (0, start + done), mono ? nullptr : audio.getWritePointer (1, start + done), length);
+                    done += length;
+                }
+            }
+            return audio;
+        };
+
+        const auto blocks = play (false);
+        EXPECT_GT (rms (blocks, static_cast<int> (0.4 * sampleRate)), 1.0e-3) << "the tail rings after the burst";
+        for (const bool wide : { true, false })
+        {
+            WideBuild::setEnabled (wide);
+            EXPECT_TRUE (identical (play (true), blocks)) << sampleRate << (wide ? ", AVX2 build" : ", baseline build");
+        }
+        WideBuild::setEnabled (true);
     }
 }
