@@ -154,6 +154,32 @@ public:
         }
     }
 
+    // The same for a delay that moves from sample to sample (a modulated line): out[i] is what
+    // cubic (delays[i]) returns just before the i-th push. Only while every ⌊delays[i]⌋ > n.
+    [[gnu::always_inline]] void cubicAhead (float* out, const float* delays, int n) const noexcept
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const auto d = SplitDelay::of (delays[i]);
+            const auto at = [&] (int k) { return data[static_cast<size_t> ((writeIndex + i - k) & mask)]; };
+            out[i] = catmullRom (at (d.whole - 1), at (d.whole), at (d.whole + 1), at (d.whole + 2), d.fraction);
+        }
+    }
+
+    // The allpass over n samples in place with its reads taken ahead (cubicAhead): delayed[i] is
+    // what the line gave before the i-th push. Sample for sample the same arithmetic.
+    [[gnu::always_inline]] void allpassWithReads (float* io, const float* delayed, int n, float coefficient) noexcept
+    {
+        const auto size = mask + 1;
+        for (int done = 0; done < n;)
+        {
+            const auto stretch = std::min (n - done, size - writeIndex);
+            allpassStretch (io + done, delayed + done, data.data() + writeIndex, stretch, coefficient);
+            writeIndex = (writeIndex + stretch) & mask;
+            done += stretch;
+        }
+    }
+
     // n pushes at once.
     void push (const float* in, int n) noexcept
     {
