@@ -3,6 +3,7 @@
 #include "dsp/FlushTiny.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -156,13 +157,26 @@ public:
 
     // The same for a delay that moves from sample to sample (a modulated line): out[i] is what
     // cubic (delays[i]) returns just before the i-th push. Only while every ⌊delays[i]⌋ > n.
+    // The splits and the interpolation run over whole stretches, only the four reads one by one.
     [[gnu::always_inline]] void cubicAhead (float* out, const float* delays, int n) const noexcept
     {
-        for (int i = 0; i < n; ++i)
+        constexpr int chunk = 64;
+        std::array<int, chunk> whole;
+        std::array<float, chunk> fraction, y0, y1, y2, y3;
+        for (int begin = 0; begin < n; begin += chunk)
         {
-            const auto d = SplitDelay::of (delays[i]);
-            const auto at = [&] (int k) { return data[static_cast<size_t> ((writeIndex + i - k) & mask)]; };
-            out[i] = catmullRom (at (d.whole - 1), at (d.whole), at (d.whole + 1), at (d.whole + 2), d.fraction);
+            const auto count = std::min (chunk, n - begin);
+            splitStretch (delays + begin, whole.data(), fraction.data(), count);
+            for (int i = 0; i < count; ++i)
+            {
+                const auto j = static_cast<size_t> (i);
+                const auto newest = writeIndex + begin + i - whole[j] + 1; // at (whole - 1)
+                y0[j] = data[static_cast<size_t> (newest & mask)];
+                y1[j] = data[static_cast<size_t> ((newest - 1) & mask)];
+                y2[j] = data[static_cast<size_t> ((newest - 2) & mask)];
+                y3[j] = data[static_cast<size_t> ((newest - 3) & mask)];
+            }
+            catmullRomStretch (y0.data(), y1.data(), y2.data(), y3.data(), fraction.data(), out + begin, count);
         }
     }
 
@@ -241,6 +255,25 @@ private:
             written[i] = w;
             io[i] = delayed[i] - coefficient * w;
         }
+    }
+
+    // SplitDelay::of over n delays.
+    [[gnu::always_inline]] static void splitStretch (const float* __restrict delays, int* __restrict whole, float* __restrict fraction,
+                                                     int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            whole[i] = static_cast<int> (std::floor (delays[i]));
+            fraction[i] = delays[i] - static_cast<float> (whole[i]);
+        }
+    }
+
+    [[gnu::always_inline]] static void catmullRomStretch (const float* __restrict y0, const float* __restrict y1, const float* __restrict y2,
+                                                          const float* __restrict y3, const float* __restrict t, float* __restrict out,
+                                                          int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            out[i] = catmullRom (y0[i], y1[i], y2[i], y3[i], t[i]);
     }
 
     [[gnu::always_inline]] static void cubicStretch (const float* __restrict window, float* __restrict out, int n, float t) noexcept

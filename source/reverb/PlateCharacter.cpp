@@ -19,6 +19,11 @@ int ringLength (int referenceLength, double scale, int guard) noexcept
 {
     return floorToInt (referenceLength * scale) + guard;
 }
+
+std::array<float, 4> diffusionOf (const PlateCharacter::Tuning& t) noexcept
+{
+    return { t.diffusionFirstPair, t.diffusionFirstPair, t.diffusionSecondPair, t.diffusionSecondPair };
+}
 } // namespace
 
 PlateCharacter::PlateCharacter (int variantNumber) : variant (std::clamp (variantNumber, 1, 2))
@@ -386,6 +391,15 @@ int PlateCharacter::longestTankStretch() const noexcept
     return std::max (1, limit);
 }
 
+// Apart from process(), so that a call of a few samples does not pay for the pieces' room.
+NADREL_WIDE_BUILD void PlateCharacter::processInPieces (float* leftSamples, float* rightSamples, int numSamples) noexcept
+{
+    const auto& t = tunings[static_cast<size_t> (variant - 1)];
+    const auto diffusion = diffusionOf (t);
+    for (int begin = 0; begin < numSamples; begin += piece)
+        processPiece (leftSamples + begin, rightSamples + begin, std::min (piece, numSamples - begin), t, diffusion);
+}
+
 NADREL_WIDE_BUILD void PlateCharacter::process (float* leftSamples, float* rightSamples, int numSamples)
 {
     if (numSamples <= 0)
@@ -394,15 +408,14 @@ NADREL_WIDE_BUILD void PlateCharacter::process (float* leftSamples, float* right
     if (glides.advance (numSamples, sampleRate))
         updateCoefficients();
 
-    const auto& t = tunings[static_cast<size_t> (variant - 1)];
-    const std::array<float, 4> diffusion { t.diffusionFirstPair, t.diffusionFirstPair, t.diffusionSecondPair, t.diffusionSecondPair };
-
-    if (path == Path::sampleBySample || numSamples < shortestStretchCall)
+    if (path == Path::stretches && numSamples >= shortestStretchCall)
     {
-        for (int i = 0; i < numSamples; ++i)
-            processSample (leftSamples[i], rightSamples[i], t, diffusion);
+        processInPieces (leftSamples, rightSamples, numSamples);
         return;
     }
-    for (int begin = 0; begin < numSamples; begin += piece)
-        processPiece (leftSamples + begin, rightSamples + begin, std::min (piece, numSamples - begin), t, diffusion);
+
+    const auto& t = tunings[static_cast<size_t> (variant - 1)];
+    const auto diffusion = diffusionOf (t);
+    for (int i = 0; i < numSamples; ++i)
+        processSample (leftSamples[i], rightSamples[i], t, diffusion);
 }

@@ -99,6 +99,7 @@ private:
     static constexpr int piece = 64;             // samples of input worked out ahead of the tank
     static constexpr int shortestStretchCall = 8; // shorter calls run sample by sample
     void processSample (float& leftSample, float& rightSample, const Tuning& t, const std::array<float, 4>& diffusion) noexcept;
+    [[gnu::noinline]] void processInPieces (float* leftSamples, float* rightSamples, int numSamples) noexcept;
     void processPiece (float* leftSamples, float* rightSamples, int n, const Tuning& t, const std::array<float, 4>& diffusion) noexcept;
     void tankStretch (const float* x, const float* leftSwing, const float* rightSwing, float* leftTaps, float* rightTaps, int n,
                       float allpassCoefficient) noexcept;
