@@ -221,6 +221,20 @@ public:
         }
     }
 
+    // The same read added to sums, scaled: sums[i] += scale · (what at (delay) returned right
+    // after the i-th of the n pushes).
+    [[gnu::always_inline]] void addRecent (float* sums, int n, int delay, float scale) const noexcept
+    {
+        const auto size = mask + 1;
+        for (int done = 0; done < n;)
+        {
+            const auto from = (writeIndex - n + done + 1 - delay) & mask;
+            const auto stretch = std::min (n - done, size - from);
+            addScaled (sums + done, data.data() + from, stretch, scale);
+            done += stretch;
+        }
+    }
+
     // y1 is the point at the integer delay, y2 one sample older; t runs from y1 to y2.
     // (Also for several lines at once in vector registers, with the same arithmetic; registers
     // of eight floats only inside AVX2 builds: forced inline, so their calling convention never
@@ -255,6 +269,12 @@ private:
             written[i] = w;
             io[i] = delayed[i] - coefficient * w;
         }
+    }
+
+    [[gnu::always_inline]] static void addScaled (float* __restrict sums, const float* __restrict in, int n, float scale) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            sums[i] += scale * in[i];
     }
 
     // SplitDelay::of over n delays.

@@ -315,16 +315,12 @@ void PlateCharacter::advanceSilently (int numSamples)
 // The output taps after each of the stretch's n samples.
 [[gnu::always_inline]] inline void PlateCharacter::tapStretch (const Taps& taps, const std::array<int, 7>& delays, float* sums, int n) const noexcept
 {
-    std::array<float, piece> read;
     std::fill (sums, sums + n, 0.0f);
     for (size_t k = 0; k < taps.size(); ++k)
     {
         const auto which = taps[k].line;
         const auto& half = which <= PlateTank::Line::leftDelay2 ? left : right;
-        half.line (which).recent (read.data(), n, delays[k]);
-        const auto sign = taps[k].sign;
-        for (int i = 0; i < n; ++i)
-            sums[i] += sign * read[static_cast<size_t> (i)];
+        half.line (which).addRecent (sums, n, delays[k], taps[k].sign);
     }
 }
 
@@ -408,7 +404,7 @@ NADREL_WIDE_BUILD void PlateCharacter::process (float* leftSamples, float* right
     if (glides.advance (numSamples, sampleRate))
         updateCoefficients();
 
-    if (path == Path::stretches && numSamples >= shortestStretchCall)
+    if (numSamples >= shortestStretchCall && path == Path::stretches)
     {
         processInPieces (leftSamples, rightSamples, numSamples);
         return;
