@@ -3,6 +3,7 @@
 #include "dsp/FlushTiny.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -162,6 +163,45 @@ public:
         }
     }
 
+    // The same for a delay that moves from sample to sample (a modulated line): out[i] is what
+    // cubic (delays[i]) returns just before the i-th push. Only while every ⌊delays[i]⌋ > n.
+    // The splits and the interpolation run over whole stretches, only the four reads one by one.
+    [[gnu::always_inline]] void cubicAhead (float* out, const float* delays, int n) const noexcept
+    {
+        constexpr int chunk = 64;
+        std::array<int, chunk> whole;
+        std::array<float, chunk> fraction, y0, y1, y2, y3;
+        for (int begin = 0; begin < n; begin += chunk)
+        {
+            const auto count = std::min (chunk, n - begin);
+            splitStretch (delays + begin, whole.data(), fraction.data(), count);
+            for (int i = 0; i < count; ++i)
+            {
+                const auto j = static_cast<size_t> (i);
+                const auto newest = writeIndex + begin + i - whole[j] + 1; // at (whole - 1)
+                y0[j] = data[static_cast<size_t> (newest & mask)];
+                y1[j] = data[static_cast<size_t> ((newest - 1) & mask)];
+                y2[j] = data[static_cast<size_t> ((newest - 2) & mask)];
+                y3[j] = data[static_cast<size_t> ((newest - 3) & mask)];
+            }
+            catmullRomStretch (y0.data(), y1.data(), y2.data(), y3.data(), fraction.data(), out + begin, count);
+        }
+    }
+
+    // The allpass over n samples in place with its reads taken ahead (cubicAhead): delayed[i] is
+    // what the line gave before the i-th push. Sample for sample the same arithmetic.
+    [[gnu::always_inline]] void allpassWithReads (float* io, const float* delayed, int n, float coefficient) noexcept
+    {
+        const auto size = mask + 1;
+        for (int done = 0; done < n;)
+        {
+            const auto stretch = std::min (n - done, size - writeIndex);
+            allpassStretch (io + done, delayed + done, data.data() + writeIndex, stretch, coefficient);
+            writeIndex = (writeIndex + stretch) & mask;
+            done += stretch;
+        }
+    }
+
     // n pushes at once.
     void push (const float* in, int n) noexcept
     {
@@ -185,6 +225,20 @@ public:
             const auto from = (writeIndex - n + done + 1 - delay) & mask;
             const auto stretch = std::min (n - done, size - from);
             std::copy (data.begin() + from, data.begin() + from + stretch, out + done);
+            done += stretch;
+        }
+    }
+
+    // The same read added to sums, scaled: sums[i] += scale · (what at (delay) returned right
+    // after the i-th of the n pushes).
+    [[gnu::always_inline]] void addRecent (float* sums, int n, int delay, float scale) const noexcept
+    {
+        const auto size = mask + 1;
+        for (int done = 0; done < n;)
+        {
+            const auto from = (writeIndex - n + done + 1 - delay) & mask;
+            const auto stretch = std::min (n - done, size - from);
+            addScaled (sums + done, data.data() + from, stretch, scale);
             done += stretch;
         }
     }
@@ -223,6 +277,31 @@ private:
             written[i] = w;
             io[i] = delayed[i] - coefficient * w;
         }
+    }
+
+    [[gnu::always_inline]] static void addScaled (float* __restrict sums, const float* __restrict in, int n, float scale) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            sums[i] += scale * in[i];
+    }
+
+    // SplitDelay::of over n delays.
+    [[gnu::always_inline]] static void splitStretch (const float* __restrict delays, int* __restrict whole, float* __restrict fraction,
+                                                     int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            whole[i] = static_cast<int> (std::floor (delays[i]));
+            fraction[i] = delays[i] - static_cast<float> (whole[i]);
+        }
+    }
+
+    [[gnu::always_inline]] static void catmullRomStretch (const float* __restrict y0, const float* __restrict y1, const float* __restrict y2,
+                                                          const float* __restrict y3, const float* __restrict t, float* __restrict out,
+                                                          int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            out[i] = catmullRom (y0[i], y1[i], y2[i], y3[i], t[i]);
     }
 
     [[gnu::always_inline]] static void cubicStretch (const float* __restrict window, float* __restrict out, int n, float t) noexcept

@@ -46,6 +46,17 @@ public:
     // Both channels, in place.
     void process (float* left, float* right, int numSamples);
 
+    // How a call runs: in pieces, each stage over a stretch of samples (the default; short
+    // calls still go sample by sample, where the stretches cost more than they save), or
+    // always sample by sample, the plain reading of the plate, kept as the reference. Both
+    // give the same bits.
+    enum class Path
+    {
+        stretches,
+        sampleBySample
+    };
+    void setPath (Path newPath) noexcept { path = newPath; }
+
     void updateCoefficients();
 
     // Silence, as for the Classic engine (see ReverbCharacters).
@@ -77,11 +88,23 @@ private:
         bool settle() noexcept;
         void setLengths (float tankFactor) noexcept;
         float process (float input, float modulation, float allpassCoefficient, float decayGain) noexcept;
+        void modulatedAllpassStretch (float* io, const float* modulation, int n, float allpassCoefficient) noexcept;
+        void dampedStretch (float* delayedIn, int n) noexcept;
         const RingBuffer& line (PlateTank::Line which) const noexcept;
     };
 
     using Taps = std::array<PlateTank::Tap, 7>;
     float tapSum (const Taps& taps, const std::array<int, 7>& delays) const noexcept;
+
+    static constexpr int piece = 64;             // samples of input worked out ahead of the tank
+    static constexpr int shortestStretchCall = 8; // shorter calls run sample by sample
+    void processSample (float& leftSample, float& rightSample, const Tuning& t, const std::array<float, 4>& diffusion) noexcept;
+    [[gnu::noinline]] void processInPieces (float* leftSamples, float* rightSamples, int numSamples) noexcept;
+    void processPiece (float* leftSamples, float* rightSamples, int n, const Tuning& t, const std::array<float, 4>& diffusion) noexcept;
+    void tankStretch (const float* x, const float* leftSwing, const float* rightSwing, float* leftTaps, float* rightTaps, int n,
+                      float allpassCoefficient) noexcept;
+    void tapStretch (const Taps& taps, const std::array<int, 7>& delays, float* sums, int n) const noexcept;
+    int longestTankStretch() const noexcept;
 
     int variant;
     int sizeClass = 0;
@@ -104,4 +127,6 @@ private:
     TankHalf left { PlateTank::left };
     TankHalf right { PlateTank::right };
     std::array<int, 7> leftTapDelays {}, rightTapDelays {};
+    int tankStretchLimit = 1; // the longest stretch the tank's present lengths allow
+    Path path = Path::stretches;
 };
