@@ -17,6 +17,9 @@ constexpr float allpassCoefficient = 0.5f;
 constexpr double earlyLineSeconds = 0.12;
 constexpr double preDelaySeconds = 0.03;
 
+// Calls shorter than this run sample by sample: a stretch's stages cost more than they save.
+constexpr int fewSamples = 8;
+
 int spreadOf (size_t channel) noexcept { return channel == 0 ? 0 : CombCharacter::stereoSpread; }
 } // namespace
 
@@ -62,6 +65,8 @@ bool CombCharacter::Channel::settle() noexcept
     return settled;
 }
 
+// The plain reading of the channel, sample by sample: the reference the stretches are held to,
+// and the cheaper form for calls of a few samples.
 NADREL_WIDE_BUILD void CombCharacter::Channel::process (float* samples, int numSamples, int preDelayLength_) noexcept
 {
     for (int i = 0; i < numSamples; ++i)
@@ -90,6 +95,158 @@ NADREL_WIDE_BUILD void CombCharacter::Channel::process (float* samples, int numS
 
         samples[i] = earlyLevel * reflections + y;
     }
+}
+
+// The eight combs' damping and feedback side by side, one comb per lane of a register of eight
+// floats (lanes 0-3 in its lower half, 4-7 in its upper): every step the same arithmetic as a
+// single comb's, so the channel sounds bit for bit as read comb by comb. Registers of eight pass
+// only between functions forced inline, so their calling convention never matters.
+#pragma GCC diagnostic ignored "-Wpsabi"
+namespace
+{
+using Octet = float __attribute__ ((vector_size (32)));
+using OctetInts = int __attribute__ ((vector_size (32)));
+
+// Rows become columns: eight registers of eight, shuffled within and across their halves.
+[[gnu::always_inline]] inline void transpose (std::array<Octet, 8>& m) noexcept
+{
+    std::array<Octet, 8> t, u;
+    for (size_t k = 0; k < 8; k += 2)
+    {
+        t[k] = __builtin_shufflevector (m[k], m[k + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+        t[k + 1] = __builtin_shufflevector (m[k], m[k + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+    }
+    for (size_t k = 0; k < 8; k += 4)
+    {
+        u[k] = __builtin_shufflevector (t[k], t[k + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+        u[k + 1] = __builtin_shufflevector (t[k], t[k + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+        u[k + 2] = __builtin_shufflevector (t[k + 1], t[k + 3], 0, 1, 8, 9, 4, 5, 12, 13);
+        u[k + 3] = __builtin_shufflevector (t[k + 1], t[k + 3], 2, 3, 10, 11, 6, 7, 14, 15);
+    }
+    for (size_t k = 0; k < 4; ++k)
+    {
+        m[k] = __builtin_shufflevector (u[k], u[k + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+        m[k + 4] = __builtin_shufflevector (u[k], u[k + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+    }
+}
+
+// OnePole::lowpass on eight states, then the comb's feedback and the pre-delayed input.
+struct DampedCombs
+{
+    Octet g, s, feedback;
+
+    [[gnu::always_inline]] Octet step (Octet read, float delayed) noexcept
+    {
+        const auto v = (read - s) * g;
+        const auto y = s + v;
+        const auto next = y + v;
+        const auto magnitude = __builtin_bit_cast (Octet, __builtin_bit_cast (OctetInts, next) & 0x7fffffff);
+        s = __builtin_bit_cast (Octet, __builtin_bit_cast (OctetInts, next) & ~(magnitude < 1.0e-30f)); // flushTiny
+        return y * feedback + delayed;
+    }
+};
+} // namespace
+
+void CombCharacter::Channel::processStretches (float* samples, int numSamples, int preDelayLength_, Stretch& work) noexcept
+{
+    if (WideBuild::enabled())
+        processStretchesWide (samples, numSamples, preDelayLength_, work);
+    else
+        processStretchesBaseline (samples, numSamples, preDelayLength_, work);
+}
+
+void CombCharacter::Channel::processStretchesBaseline (float* samples, int numSamples, int preDelayLength_, Stretch& work) noexcept
+{
+    stretchesBody (samples, numSamples, preDelayLength_, work);
+}
+
+NADREL_WIDE_TARGET void CombCharacter::Channel::processStretchesWide (float* samples, int numSamples, int preDelayLength_, Stretch& work) noexcept
+{
+    stretchesBody (samples, numSamples, preDelayLength_, work);
+}
+
+// The channel over stretches in which no read reaches a sample written inside the stretch:
+// each stage runs over the whole stretch before the next (the low cut, the early taps and the
+// pre-delay, the comb reads, their sum, the combs' recursions side by side, the allpasses),
+// every sample getting the arithmetic it gets sample by sample, in the same order.
+[[gnu::always_inline]] inline void CombCharacter::Channel::stretchesBody (float* samples, int numSamples, int preDelayLength_,
+                                                                         Stretch& work) noexcept
+{
+    DampedCombs damped;
+    for (size_t k = 0; k < combFilters.size(); ++k)
+    {
+        damped.g[k] = combFilters[k].damping.g;
+        damped.s[k] = combFilters[k].damping.s;
+        damped.feedback[k] = combFilters[k].feedback;
+    }
+    auto& lines = work.combLines;
+
+    for (int done = 0; done < numSamples;)
+    {
+        const auto n = std::min (numSamples - done, stretchLimit);
+        auto* io = samples + done;
+        done += n;
+
+        for (int i = 0; i < n; ++i)
+            io[i] = lowCut.highpass (io[i]);
+        early.push (io, n);
+        preDelay.push (io, n);
+
+        auto* reflections = work.reflections.data();
+        std::fill (reflections, reflections + n, 0.0f);
+        for (size_t j = 0; j < earlyTaps.size(); ++j)
+            early.addRecent (reflections, n, tapLengths[j], earlyTaps[j].gain);
+        preDelay.recent (work.delayed.data(), n, preDelayLength_);
+
+        for (size_t k = 0; k < combFilters.size(); ++k)
+            combFilters[k].line.cubicAhead (lines[k].data(), n, combFilters[k].delay);
+
+        // The sum from 0 in the combs' order, eight samples at a time (the working space is a
+        // whole number of eights; what lies past the stretch is never used).
+        auto* diffused = work.diffused.data();
+        for (int i = 0; i < n; i += 8)
+        {
+            Octet sum {};
+            for (size_t k = 0; k < combFilters.size(); ++k)
+            {
+                Octet read;
+                __builtin_memcpy (&read, lines[k].data() + i, sizeof (read));
+                sum += read;
+            }
+            sum *= combInputLevel;
+            __builtin_memcpy (diffused + i, &sum, sizeof (sum));
+        }
+
+        // The recursions, eight samples at a time turned into one register per sample.
+        for (int i = 0; i < n; i += 8)
+        {
+            std::array<Octet, 8> m;
+            for (size_t k = 0; k < 8; ++k)
+                __builtin_memcpy (&m[k], lines[k].data() + i, sizeof (Octet));
+            transpose (m);
+            const auto* delayed = work.delayed.data() + i;
+            if (n - i >= 8)
+                for (size_t j = 0; j < 8; ++j)
+                    m[j] = damped.step (m[j], delayed[j]);
+            else
+                for (size_t j = 0; j < static_cast<size_t> (n - i); ++j)
+                    m[j] = damped.step (m[j], delayed[j]);
+            transpose (m);
+            for (size_t k = 0; k < 8; ++k)
+                __builtin_memcpy (lines[k].data() + i, &m[k], sizeof (Octet));
+        }
+        for (size_t k = 0; k < combFilters.size(); ++k)
+            combFilters[k].line.push (lines[k].data(), n);
+
+        for (auto& a : allpassStages)
+            a.line.allpass (diffused, n, allpassCoefficient, a.length);
+
+        for (int i = 0; i < n; ++i)
+            io[i] = earlyLevel * reflections[i] + diffused[i];
+    }
+
+    for (size_t k = 0; k < combFilters.size(); ++k)
+        combFilters[k].damping.s = damped.s[k];
 }
 
 void CombCharacter::prepare (double newSampleRate)
@@ -157,6 +314,18 @@ void CombCharacter::updateCoefficients()
     }
 
     preDelayLength = std::max (1, static_cast<int> (std::floor (static_cast<double> (s.earlyDelayMs) / 1000.0 * sampleRate)));
+
+    // A stretch reads each comb at least one sample before the stretch began, and reads the
+    // early line and the pre-delay after pushing the whole stretch (nothing it needs may be
+    // overwritten yet).
+    for (auto& c : channels)
+    {
+        auto limit = std::min ({ maxStretch, c.early.size() - *std::max_element (c.tapLengths.begin(), c.tapLengths.end()),
+                                 c.preDelay.size() - preDelayLength });
+        for (const auto& comb : c.combFilters)
+            limit = std::min (limit, comb.delay.whole - 1);
+        c.stretchLimit = std::max (1, limit);
+    }
 }
 
 bool CombCharacter::settle() noexcept
@@ -180,6 +349,12 @@ void CombCharacter::process (float* left, float* right, int numSamples)
         updateCoefficients();
 
     // The channels share nothing inside the engine, so each runs its whole block in turn.
+    if (path == Path::stretches && numSamples >= fewSamples)
+    {
+        channels[0].processStretches (left, numSamples, preDelayLength, work);
+        channels[1].processStretches (right, numSamples, preDelayLength, work);
+        return;
+    }
     channels[0].process (left, numSamples, preDelayLength);
     channels[1].process (right, numSamples, preDelayLength);
 }

@@ -51,6 +51,16 @@ public:
     // Both channels, in place.
     void process (float* left, float* right, int numSamples);
 
+    // How the channels run: in stretches over which the comb lengths hold still, stage by stage
+    // (the default), or sample by sample, the plain reading kept as the reference. Both give
+    // the same bits; calls of a few samples run sample by sample either way.
+    enum class Path
+    {
+        stretches,
+        sampleBySample
+    };
+    void setPath (Path newPath) noexcept { path = newPath; }
+
     void updateCoefficients();
 
     // Silence, as for the Classic engine (see ReverbCharacters).
@@ -63,6 +73,15 @@ public:
     float currentDamping() const noexcept { return glides.damping.value(); }
 
 private:
+    // The longest stretch a channel runs stage by stage, and its working space (shared by the
+    // channels, which run one after the other).
+    static constexpr int maxStretch = 256;
+    struct alignas (32) Stretch
+    {
+        std::array<std::array<float, maxStretch>, combs.size()> combLines; // reads, then what goes back in
+        std::array<float, maxStretch> reflections, delayed, diffused;
+    };
+
     struct Comb
     {
         RingBuffer line;
@@ -90,7 +109,14 @@ private:
         void prepare (double sampleRate, int spread);
         void clear() noexcept;
         bool settle() noexcept;
+        // The longest stretch over which every read comes from samples written before it.
+        int stretchLimit = 1;
+
         void process (float* samples, int numSamples, int preDelayLength) noexcept;
+        void processStretches (float* samples, int numSamples, int preDelayLength, Stretch& work) noexcept;
+        void processStretchesBaseline (float* samples, int numSamples, int preDelayLength, Stretch& work) noexcept;
+        void processStretchesWide (float* samples, int numSamples, int preDelayLength, Stretch& work) noexcept;
+        void stretchesBody (float* samples, int numSamples, int preDelayLength, Stretch& work) noexcept;
     };
 
     std::array<Channel, 2> channels;
@@ -98,4 +124,6 @@ private:
     int preDelayLength = 1;
     double sampleRate = tuningRate;
     SizeAndDampingGlide glides;
+    Path path = Path::stretches;
+    Stretch work {};
 };
