@@ -107,6 +107,18 @@ namespace
 using Octet = float __attribute__ ((vector_size (32)));
 using OctetInts = int __attribute__ ((vector_size (32)));
 
+[[gnu::always_inline]] inline Octet load (const std::array<float, CombCharacter::maxStretch>& samples, int from) noexcept
+{
+    Octet x;
+    __builtin_memcpy (&x, samples.data() + from, sizeof (x));
+    return x;
+}
+
+[[gnu::always_inline]] inline void store (const Octet& x, std::array<float, CombCharacter::maxStretch>& samples, int from) noexcept
+{
+    __builtin_memcpy (samples.data() + from, &x, sizeof (x));
+}
+
 // Rows become columns: eight registers of eight, shuffled within and across their halves.
 [[gnu::always_inline]] inline void transpose (std::array<Octet, 8>& m) noexcept
 {
@@ -187,8 +199,10 @@ NADREL_WIDE_TARGET void CombCharacter::Channel::processStretchesWide (float* sam
         auto* io = samples + done;
         done += n;
 
+        auto cut = lowCut; // a local copy stays in a register
         for (int i = 0; i < n; ++i)
-            io[i] = lowCut.highpass (io[i]);
+            io[i] = cut.highpass (io[i]);
+        lowCut = cut;
         early.push (io, n);
         preDelay.push (io, n);
 
@@ -201,28 +215,18 @@ NADREL_WIDE_TARGET void CombCharacter::Channel::processStretchesWide (float* sam
         for (size_t k = 0; k < combFilters.size(); ++k)
             combFilters[k].line.cubicAhead (lines[k].data(), n, combFilters[k].delay);
 
-        // The sum from 0 in the combs' order, eight samples at a time (the working space is a
-        // whole number of eights; what lies past the stretch is never used).
+        // Eight samples at a time: the sum from 0 in the combs' order, then the recursions with
+        // the eight reads turned into one register per sample (the working space is a whole
+        // number of eights; what lies past the stretch is never used).
         auto* diffused = work.diffused.data();
         for (int i = 0; i < n; i += 8)
         {
-            Octet sum {};
-            for (size_t k = 0; k < combFilters.size(); ++k)
-            {
-                Octet read;
-                __builtin_memcpy (&read, lines[k].data() + i, sizeof (read));
-                sum += read;
-            }
+            std::array<Octet, 8> m { load (lines[0], i), load (lines[1], i), load (lines[2], i), load (lines[3], i),
+                                     load (lines[4], i), load (lines[5], i), load (lines[6], i), load (lines[7], i) };
+            auto sum = Octet {} + m[0] + m[1] + m[2] + m[3] + m[4] + m[5] + m[6] + m[7];
             sum *= combInputLevel;
             __builtin_memcpy (diffused + i, &sum, sizeof (sum));
-        }
 
-        // The recursions, eight samples at a time turned into one register per sample.
-        for (int i = 0; i < n; i += 8)
-        {
-            std::array<Octet, 8> m;
-            for (size_t k = 0; k < 8; ++k)
-                __builtin_memcpy (&m[k], lines[k].data() + i, sizeof (Octet));
             transpose (m);
             const auto* delayed = work.delayed.data() + i;
             if (n - i >= 8)
@@ -232,8 +236,8 @@ NADREL_WIDE_TARGET void CombCharacter::Channel::processStretchesWide (float* sam
                 for (size_t j = 0; j < static_cast<size_t> (n - i); ++j)
                     m[j] = damped.step (m[j], delayed[j]);
             transpose (m);
-            for (size_t k = 0; k < 8; ++k)
-                __builtin_memcpy (lines[k].data() + i, &m[k], sizeof (Octet));
+            store (m[0], lines[0], i), store (m[1], lines[1], i), store (m[2], lines[2], i), store (m[3], lines[3], i);
+            store (m[4], lines[4], i), store (m[5], lines[5], i), store (m[6], lines[6], i), store (m[7], lines[7], i);
         }
         for (size_t k = 0; k < combFilters.size(); ++k)
             combFilters[k].line.push (lines[k].data(), n);

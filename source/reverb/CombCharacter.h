@@ -61,6 +61,9 @@ public:
     };
     void setPath (Path newPath) noexcept { path = newPath; }
 
+    // The longest stretch a channel runs stage by stage.
+    static constexpr int maxStretch = 256;
+
     void updateCoefficients();
 
     // Silence, as for the Classic engine (see ReverbCharacters).
@@ -73,9 +76,8 @@ public:
     float currentDamping() const noexcept { return glides.damping.value(); }
 
 private:
-    // The longest stretch a channel runs stage by stage, and its working space (shared by the
-    // channels, which run one after the other).
-    static constexpr int maxStretch = 256;
+    // A channel's working space for a stretch (shared by the channels, which run one after the
+    // other).
     struct alignas (32) Stretch
     {
         std::array<std::array<float, maxStretch>, combs.size()> combLines; // reads, then what goes back in
