@@ -17,9 +17,6 @@ constexpr float allpassCoefficient = 0.5f;
 constexpr double earlyLineSeconds = 0.12;
 constexpr double preDelaySeconds = 0.03;
 
-// Calls shorter than this run sample by sample: a stretch's stages cost more than they save.
-constexpr int fewSamples = 8;
-
 int spreadOf (size_t channel) noexcept { return channel == 0 ? 0 : CombCharacter::stereoSpread; }
 } // namespace
 
@@ -353,14 +350,17 @@ void CombCharacter::process (float* left, float* right, int numSamples)
         updateCoefficients();
 
     // The channels share nothing inside the engine, so each runs its whole block in turn.
-    if (path == Path::stretches && numSamples >= fewSamples)
-    {
-        channels[0].processStretches (left, numSamples, preDelayLength, work);
-        channels[1].processStretches (right, numSamples, preDelayLength, work);
-        return;
-    }
+    if (numSamples >= stretchesFrom)
+        return processInStretches (left, right, numSamples);
     channels[0].process (left, numSamples, preDelayLength);
     channels[1].process (right, numSamples, preDelayLength);
+}
+
+// Apart, so that one-sample calls pay nothing for it.
+[[gnu::noinline]] void CombCharacter::processInStretches (float* left, float* right, int numSamples) noexcept
+{
+    channels[0].processStretches (left, numSamples, preDelayLength, work);
+    channels[1].processStretches (right, numSamples, preDelayLength, work);
 }
 
 float CombCharacter::combLength (int channel, int comb) const noexcept

@@ -5,6 +5,7 @@
 #include "reverb/BlockGlide.h"
 
 #include <array>
+#include <limits>
 
 // Cumulus: per channel a tapped early-reflection line, then eight parallel low-pass-feedback
 // combs into four series allpasses (the Freeverb tunings at 44100 Hz, right channel spread by
@@ -59,7 +60,7 @@ public:
         stretches,
         sampleBySample
     };
-    void setPath (Path newPath) noexcept { path = newPath; }
+    void setPath (Path newPath) noexcept { stretchesFrom = newPath == Path::stretches ? fewestForStretches : std::numeric_limits<int>::max(); }
 
     // The longest stretch a channel runs stage by stage.
     static constexpr int maxStretch = 256;
@@ -121,11 +122,15 @@ private:
         void stretchesBody (float* samples, int numSamples, int preDelayLength, Stretch& work) noexcept;
     };
 
+    void processInStretches (float* left, float* right, int numSamples) noexcept;
+
     std::array<Channel, 2> channels;
     int sizeClass = 0;
     int preDelayLength = 1;
     double sampleRate = tuningRate;
     SizeAndDampingGlide glides;
-    Path path = Path::stretches;
+    // Calls shorter than this run sample by sample: a stretch's stages cost more than they save.
+    static constexpr int fewestForStretches = 8;
+    int stretchesFrom = fewestForStretches;
     Stretch work {};
 };
