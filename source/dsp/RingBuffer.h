@@ -171,17 +171,14 @@ public:
     // n + delay no more than the line's size: the later pushes have not yet overwritten it).
     void recent (float* out, int n, int delay) const noexcept
     {
-        recentRuns (n, delay, [out] (int done, const float* from, int count) { std::copy (from, from + count, out + done); });
-    }
-
-    // The same reads, each times gain, added to sum (sum[i] += gain · read i): taps summed over
-    // a stretch, sample for sample in the order of the calls.
-    [[gnu::always_inline]] void addRecent (float* __restrict sum, int n, int delay, float gain) const noexcept
-    {
-        recentRuns (n, delay, [sum, gain] (int done, const float* __restrict from, int count) {
-            for (int i = 0; i < count; ++i)
-                sum[done + i] += gain * from[i];
-        });
+        const auto size = mask + 1;
+        for (int done = 0; done < n;)
+        {
+            const auto from = (writeIndex - n + done + 1 - delay) & mask;
+            const auto stretch = std::min (n - done, size - from);
+            std::copy (data.begin() + from, data.begin() + from + stretch, out + done);
+            done += stretch;
+        }
     }
 
     // y1 is the point at the integer delay, y2 one sample older; t runs from y1 to y2.
@@ -209,20 +206,6 @@ public:
     void setWritePosition (int index) noexcept { writeIndex = index & mask; }
 
 private:
-    // recent's reads as runs that do not wrap: run (first read's index, its samples, count).
-    template <typename Run>
-    [[gnu::always_inline]] void recentRuns (int n, int delay, Run&& run) const noexcept
-    {
-        const auto size = mask + 1;
-        for (int done = 0; done < n;)
-        {
-            const auto from = (writeIndex - n + done + 1 - delay) & mask;
-            const auto stretch = std::min (n - done, size - from);
-            run (done, data.data() + from, stretch);
-            done += stretch;
-        }
-    }
-
     [[gnu::always_inline]] static void allpassStretch (float* __restrict io, const float* __restrict delayed, float* __restrict written,
                                                        int n, float coefficient) noexcept
     {

@@ -174,6 +174,45 @@ NADREL_WIDE_TARGET void CombCharacter::Channel::processStretchesWide (float* sam
     stretchesBody (samples, numSamples, preDelayLength_, work);
 }
 
+// The taps of the n samples just pushed into the early line, summed from 0 in the taps' order,
+// in runs over which no tap wraps around the line, eight samples at a time, the last few one by one.
+[[gnu::always_inline]] inline void CombCharacter::Channel::earlyReflections (float* out, int n) noexcept
+{
+    const auto* line = early.samples();
+    const auto mask = early.wrapMask();
+    for (int done = 0; done < n;)
+    {
+        std::array<const float*, earlyTaps.size()> taps;
+        auto run = n - done;
+        for (size_t j = 0; j < taps.size(); ++j)
+        {
+            const auto from = (early.writePosition() - n + done + 1 - tapLengths[j]) & mask;
+            taps[j] = line + from;
+            run = std::min (run, mask + 1 - from);
+        }
+        int i = 0;
+        for (; i + 8 <= run; i += 8)
+        {
+            Octet sum {};
+            for (size_t j = 0; j < taps.size(); ++j)
+            {
+                Octet x;
+                __builtin_memcpy (&x, taps[j] + i, sizeof (x));
+                sum += earlyTaps[j].gain * x;
+            }
+            __builtin_memcpy (out + done + i, &sum, sizeof (sum));
+        }
+        for (; i < run; ++i)
+        {
+            float sum = 0.0f;
+            for (size_t j = 0; j < taps.size(); ++j)
+                sum += earlyTaps[j].gain * taps[j][i];
+            out[done + i] = sum;
+        }
+        done += run;
+    }
+}
+
 // The channel over stretches in which no read reaches a sample written inside the stretch:
 // each stage runs over the whole stretch before the next (the low cut, the early taps and the
 // pre-delay, the comb reads, their sum, the combs' recursions side by side, the allpasses),
@@ -204,9 +243,7 @@ NADREL_WIDE_TARGET void CombCharacter::Channel::processStretchesWide (float* sam
         preDelay.push (io, n);
 
         auto* reflections = work.reflections.data();
-        std::fill (reflections, reflections + n, 0.0f);
-        for (size_t j = 0; j < earlyTaps.size(); ++j)
-            early.addRecent (reflections, n, tapLengths[j], earlyTaps[j].gain);
+        earlyReflections (reflections, n);
         preDelay.recent (work.delayed.data(), n, preDelayLength_);
 
         for (size_t k = 0; k < combFilters.size(); ++k)

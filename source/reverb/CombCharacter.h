@@ -119,6 +119,7 @@ private:
         void processStretches (float* samples, int numSamples, int preDelayLength, Stretch& work) noexcept;
         void processStretchesBaseline (float* samples, int numSamples, int preDelayLength, Stretch& work) noexcept;
         void processStretchesWide (float* samples, int numSamples, int preDelayLength, Stretch& work) noexcept;
+        void earlyReflections (float* out, int n) noexcept;
         void stretchesBody (float* samples, int numSamples, int preDelayLength, Stretch& work) noexcept;
     };
 
