@@ -156,22 +156,22 @@ struct DampedCombs
 };
 } // namespace
 
-void CombCharacter::Channel::processStretches (float* samples, int numSamples, int preDelayLength_, Stretch& work) noexcept
+void CombCharacter::Channel::processStretches (float* samples, int numSamples, int preDelayLength_, Stretch& space) noexcept
 {
     if (WideBuild::enabled())
-        processStretchesWide (samples, numSamples, preDelayLength_, work);
+        processStretchesWide (samples, numSamples, preDelayLength_, space);
     else
-        processStretchesBaseline (samples, numSamples, preDelayLength_, work);
+        processStretchesBaseline (samples, numSamples, preDelayLength_, space);
 }
 
-void CombCharacter::Channel::processStretchesBaseline (float* samples, int numSamples, int preDelayLength_, Stretch& work) noexcept
+void CombCharacter::Channel::processStretchesBaseline (float* samples, int numSamples, int preDelayLength_, Stretch& space) noexcept
 {
-    stretchesBody (samples, numSamples, preDelayLength_, work);
+    stretchesBody (samples, numSamples, preDelayLength_, space);
 }
 
-NADREL_WIDE_TARGET void CombCharacter::Channel::processStretchesWide (float* samples, int numSamples, int preDelayLength_, Stretch& work) noexcept
+NADREL_WIDE_TARGET void CombCharacter::Channel::processStretchesWide (float* samples, int numSamples, int preDelayLength_, Stretch& space) noexcept
 {
-    stretchesBody (samples, numSamples, preDelayLength_, work);
+    stretchesBody (samples, numSamples, preDelayLength_, space);
 }
 
 // The taps of the n samples just pushed into the early line, summed from 0 in the taps' order,
@@ -218,7 +218,7 @@ NADREL_WIDE_TARGET void CombCharacter::Channel::processStretchesWide (float* sam
 // pre-delay, the comb reads, their sum, the combs' recursions side by side, the allpasses),
 // every sample getting the arithmetic it gets sample by sample, in the same order.
 [[gnu::always_inline]] inline void CombCharacter::Channel::stretchesBody (float* samples, int numSamples, int preDelayLength_,
-                                                                         Stretch& work) noexcept
+                                                                         Stretch& space) noexcept
 {
     DampedCombs damped;
     for (size_t k = 0; k < combFilters.size(); ++k)
@@ -227,7 +227,7 @@ NADREL_WIDE_TARGET void CombCharacter::Channel::processStretchesWide (float* sam
         damped.s[k] = combFilters[k].damping.s;
         damped.feedback[k] = combFilters[k].feedback;
     }
-    auto& lines = work.combLines;
+    auto& lines = space.combLines;
 
     for (int done = 0; done < numSamples;)
     {
@@ -242,9 +242,9 @@ NADREL_WIDE_TARGET void CombCharacter::Channel::processStretchesWide (float* sam
         early.push (io, n);
         preDelay.push (io, n);
 
-        auto* reflections = work.reflections.data();
+        auto* reflections = space.reflections.data();
         earlyReflections (reflections, n);
-        preDelay.recent (work.delayed.data(), n, preDelayLength_);
+        preDelay.recent (space.delayed.data(), n, preDelayLength_);
 
         for (size_t k = 0; k < combFilters.size(); ++k)
             combFilters[k].line.cubicAhead (lines[k].data(), n, combFilters[k].delay);
@@ -252,7 +252,7 @@ NADREL_WIDE_TARGET void CombCharacter::Channel::processStretchesWide (float* sam
         // Eight samples at a time: the sum from 0 in the combs' order, then the recursions with
         // the eight reads turned into one register per sample (the working space is a whole
         // number of eights; what lies past the stretch is never used).
-        auto* diffused = work.diffused.data();
+        auto* diffused = space.diffused.data();
         for (int i = 0; i < n; i += 8)
         {
             std::array<Octet, 8> m { load (lines[0], i), load (lines[1], i), load (lines[2], i), load (lines[3], i),
@@ -262,7 +262,7 @@ NADREL_WIDE_TARGET void CombCharacter::Channel::processStretchesWide (float* sam
             __builtin_memcpy (diffused + i, &sum, sizeof (sum));
 
             transpose (m);
-            const auto* delayed = work.delayed.data() + i;
+            const auto* delayed = space.delayed.data() + i;
             if (n - i >= 8)
                 for (size_t j = 0; j < 8; ++j)
                     m[j] = damped.step (m[j], delayed[j]);

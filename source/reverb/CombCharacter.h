@@ -116,11 +116,11 @@ private:
         int stretchLimit = 1;
 
         void process (float* samples, int numSamples, int preDelayLength) noexcept;
-        void processStretches (float* samples, int numSamples, int preDelayLength, Stretch& work) noexcept;
-        void processStretchesBaseline (float* samples, int numSamples, int preDelayLength, Stretch& work) noexcept;
-        void processStretchesWide (float* samples, int numSamples, int preDelayLength, Stretch& work) noexcept;
+        void processStretches (float* samples, int numSamples, int preDelayLength, Stretch& space) noexcept;
+        void processStretchesBaseline (float* samples, int numSamples, int preDelayLength, Stretch& space) noexcept;
+        void processStretchesWide (float* samples, int numSamples, int preDelayLength, Stretch& space) noexcept;
         void earlyReflections (float* out, int n) noexcept;
-        void stretchesBody (float* samples, int numSamples, int preDelayLength, Stretch& work) noexcept;
+        void stretchesBody (float* samples, int numSamples, int preDelayLength, Stretch& space) noexcept;
     };
 
     void processInStretches (float* left, float* right, int numSamples) noexcept;
