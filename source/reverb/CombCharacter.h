@@ -5,6 +5,7 @@
 #include "reverb/BlockGlide.h"
 
 #include <array>
+#include <limits>
 
 // Cumulus: per channel a tapped early-reflection line, then eight parallel low-pass-feedback
 // combs into four series allpasses (the Freeverb tunings at 44100 Hz, right channel spread by
@@ -51,6 +52,19 @@ public:
     // Both channels, in place.
     void process (float* left, float* right, int numSamples);
 
+    // How the channels run: in stretches over which the comb lengths hold still, stage by stage
+    // (the default), or sample by sample, the plain reading kept as the reference. Both give
+    // the same bits; calls of a few samples run sample by sample either way.
+    enum class Path
+    {
+        stretches,
+        sampleBySample
+    };
+    void setPath (Path newPath) noexcept { stretchesFrom = newPath == Path::stretches ? fewestForStretches : std::numeric_limits<int>::max(); }
+
+    // The longest stretch a channel runs stage by stage.
+    static constexpr int maxStretch = 256;
+
     void updateCoefficients();
 
     // Silence, as for the Classic engine (see ReverbCharacters).
@@ -63,6 +77,14 @@ public:
     float currentDamping() const noexcept { return glides.damping.value(); }
 
 private:
+    // A channel's working space for a stretch (shared by the channels, which run one after the
+    // other).
+    struct alignas (32) Stretch
+    {
+        std::array<std::array<float, maxStretch>, combs.size()> combLines; // reads, then what goes back in
+        std::array<float, maxStretch> reflections, delayed, diffused;
+    };
+
     struct Comb
     {
         RingBuffer line;
@@ -90,12 +112,26 @@ private:
         void prepare (double sampleRate, int spread);
         void clear() noexcept;
         bool settle() noexcept;
+        // The longest stretch over which every read comes from samples written before it.
+        int stretchLimit = 1;
+
         void process (float* samples, int numSamples, int preDelayLength) noexcept;
+        void processStretches (float* samples, int numSamples, int preDelayLength, Stretch& space) noexcept;
+        void processStretchesBaseline (float* samples, int numSamples, int preDelayLength, Stretch& space) noexcept;
+        void processStretchesWide (float* samples, int numSamples, int preDelayLength, Stretch& space) noexcept;
+        void earlyReflections (float* out, int n) noexcept;
+        void stretchesBody (float* samples, int numSamples, int preDelayLength, Stretch& space) noexcept;
     };
+
+    void processInStretches (float* left, float* right, int numSamples) noexcept;
 
     std::array<Channel, 2> channels;
     int sizeClass = 0;
     int preDelayLength = 1;
     double sampleRate = tuningRate;
     SizeAndDampingGlide glides;
+    // Calls shorter than this run sample by sample: a stretch's stages cost more than they save.
+    static constexpr int fewestForStretches = 8;
+    int stretchesFrom = fewestForStretches;
+    Stretch work {};
 };

@@ -1,4 +1,6 @@
+#include "dsp/WideBuild.h"
 #include "reverb/CharacterRig.h"
+#include "reverb/ReverbMeasure.h"
 
 #include <gtest/gtest.h>
 
@@ -69,4 +71,31 @@ TEST (CombCharacter, SizeChangeGlidesTheCombs)
         EXPECT_LT (lengths[b] - lengths[b - 1], lengths[b - 1] - (b > 1 ? lengths[b - 2] : from));
     }
     EXPECT_LT (lengths.back(), to);
+}
+
+// The channels run in stretches, stage by stage, the combs side by side; the result must be the
+// channel read sample by sample, bit for bit: through a noise burst, size and damping gliding
+// block by block (the comb lengths move from call to call), calls of 1 to 700 samples, at every
+// size class and rate, in both builds of the hot loops.
+TEST (CombCharacter, StretchesSoundExactlyAsSampleBySample)
+{
+    for (const bool wide : { true, false })
+    {
+        if (! WideBuild::setEnabled (wide) && wide)
+            continue; // a processor without AVX2: its one build is the baseline below
+        for (const double sampleRate : { 44100.0, 48000.0, 96000.0 })
+            for (int sizeClass = 0; sizeClass < 3; ++sizeClass)
+            {
+                auto stretches = started (sampleRate, sizeClass, 0.0f);
+                auto plain = started (sampleRate, sizeClass, 0.0f);
+                stretches.setPath (CombCharacter::Path::stretches);
+                plain.setPath (CombCharacter::Path::sampleBySample);
+
+                juce::AudioBuffer<float> a;
+                EXPECT_EQ (ReverbMeasure::mismatchesThroughGlide (stretches, plain, sizeClass, sampleRate, a, false), 0)
+                    << (wide ? "AVX2" : "baseline") << " build, " << sampleRate << " Hz, size class " << sizeClass;
+                EXPECT_GT (ReverbMeasure::rms (a, static_cast<int> (0.4 * sampleRate)), 1.0e-3) << "the tail rings after the burst";
+            }
+    }
+    WideBuild::setEnabled (true);
 }

@@ -61,10 +61,12 @@ BlockProcess processWith (Engine& engine)
     return [&engine] (float* left, float* right, int n) { engine.process (left, right, n); };
 }
 // Two engines that should sound the same (two ways of running one network) through the same
-// noise burst, in calls of every length from 1 to 700 samples, some of them mono, the size
-// gliding to 1 from the 20th call on: how many output samples differ. `a` keeps the output.
+// noise burst, in calls of every length from 1 to 700 samples, some of them mono (unless the
+// engine is stereo only), the size gliding to 1 from the 20th call on: how many output samples
+// differ. `a` keeps the output.
 template <typename Engine>
-int mismatchesThroughGlide (Engine& a, Engine& b, int sizeClass, double sampleRate, juce::AudioBuffer<float>& outputA)
+int mismatchesThroughGlide (Engine& a, Engine& b, int sizeClass, double sampleRate, juce::AudioBuffer<float>& outputA,
+                            bool monoCalls = true)
 {
     outputA = noiseBurst (static_cast<int> (sampleRate), static_cast<int> (0.3 * sampleRate), 0.5f, 8);
     auto outputB = outputA;
@@ -77,7 +79,7 @@ int mismatchesThroughGlide (Engine& a, Engine& b, int sizeClass, double sampleRa
             a.setParameters (sizeClass, 1.0f, 5000.0f);
             b.setParameters (sizeClass, 1.0f, 5000.0f);
         }
-        const auto mono = call % 7 == 3;
+        const auto mono = monoCalls && call % 7 == 3;
         a.process (outputA.getWritePointer (0, start), mono ? nullptr : outputA.getWritePointer (1, start), n);
         b.process (outputB.getWritePointer (0, start), mono ? nullptr : outputB.getWritePointer (1, start), n);
         for (int ch = 0; ch < 2; ++ch)
