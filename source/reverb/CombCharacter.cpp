@@ -1,6 +1,7 @@
 #include "reverb/CombCharacter.h"
 
 #include "dsp/Allpass.h"
+#include "dsp/Octets.h"
 #include "dsp/WideBuild.h"
 #include "reverb/ReverbCharDetail.h"
 
@@ -101,8 +102,6 @@ NADREL_WIDE_BUILD void CombCharacter::Channel::process (float* samples, int numS
 #pragma GCC diagnostic ignored "-Wpsabi"
 namespace
 {
-using Octet = float __attribute__ ((vector_size (32)));
-using OctetInts = int __attribute__ ((vector_size (32)));
 
 [[gnu::always_inline]] inline Octet load (const std::array<float, CombCharacter::maxStretch>& samples, int from) noexcept
 {
@@ -116,29 +115,6 @@ using OctetInts = int __attribute__ ((vector_size (32)));
     __builtin_memcpy (samples.data() + from, &x, sizeof (x));
 }
 
-// Rows become columns: eight registers of eight, shuffled within and across their halves.
-[[gnu::always_inline]] inline void transpose (std::array<Octet, 8>& m) noexcept
-{
-    std::array<Octet, 8> t, u;
-    for (size_t k = 0; k < 8; k += 2)
-    {
-        t[k] = __builtin_shufflevector (m[k], m[k + 1], 0, 8, 1, 9, 4, 12, 5, 13);
-        t[k + 1] = __builtin_shufflevector (m[k], m[k + 1], 2, 10, 3, 11, 6, 14, 7, 15);
-    }
-    for (size_t k = 0; k < 8; k += 4)
-    {
-        u[k] = __builtin_shufflevector (t[k], t[k + 2], 0, 1, 8, 9, 4, 5, 12, 13);
-        u[k + 1] = __builtin_shufflevector (t[k], t[k + 2], 2, 3, 10, 11, 6, 7, 14, 15);
-        u[k + 2] = __builtin_shufflevector (t[k + 1], t[k + 3], 0, 1, 8, 9, 4, 5, 12, 13);
-        u[k + 3] = __builtin_shufflevector (t[k + 1], t[k + 3], 2, 3, 10, 11, 6, 7, 14, 15);
-    }
-    for (size_t k = 0; k < 4; ++k)
-    {
-        m[k] = __builtin_shufflevector (u[k], u[k + 4], 0, 1, 2, 3, 8, 9, 10, 11);
-        m[k + 4] = __builtin_shufflevector (u[k], u[k + 4], 4, 5, 6, 7, 12, 13, 14, 15);
-    }
-}
-
 // OnePole::lowpass on eight states, then the comb's feedback and the pre-delayed input.
 struct DampedCombs
 {
@@ -148,9 +124,7 @@ struct DampedCombs
     {
         const auto v = (read - s) * g;
         const auto y = s + v;
-        const auto next = y + v;
-        const auto magnitude = __builtin_bit_cast (Octet, __builtin_bit_cast (OctetInts, next) & 0x7fffffff);
-        s = __builtin_bit_cast (Octet, __builtin_bit_cast (OctetInts, next) & ~(magnitude < 1.0e-30f)); // flushTiny
+        s = flushTinyOctet (y + v);
         return y * feedback + delayed;
     }
 };
@@ -261,7 +235,7 @@ NADREL_WIDE_TARGET void CombCharacter::Channel::processStretchesWide (float* sam
             sum *= combInputLevel;
             __builtin_memcpy (diffused + i, &sum, sizeof (sum));
 
-            transpose (m);
+            transposeOctets (m);
             const auto* delayed = space.delayed.data() + i;
             if (n - i >= 8)
                 for (size_t j = 0; j < 8; ++j)
@@ -269,7 +243,7 @@ NADREL_WIDE_TARGET void CombCharacter::Channel::processStretchesWide (float* sam
             else
                 for (size_t j = 0; j < static_cast<size_t> (n - i); ++j)
                     m[j] = damped.step (m[j], delayed[j]);
-            transpose (m);
+            transposeOctets (m);
             store (m[0], lines[0], i), store (m[1], lines[1], i), store (m[2], lines[2], i), store (m[3], lines[3], i);
             store (m[4], lines[4], i), store (m[5], lines[5], i), store (m[6], lines[6], i), store (m[7], lines[7], i);
         }

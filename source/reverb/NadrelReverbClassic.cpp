@@ -2,6 +2,7 @@
 
 #include "dsp/FlushTiny.h"
 #include "dsp/Lanes.h"
+#include "dsp/Octets.h"
 #include "dsp/WideBuild.h"
 
 #include <algorithm>
@@ -283,8 +284,6 @@ void NadrelReverbClassic::advanceSilently (int numSamples) noexcept
 // Registers of eight floats pass only between functions forced inline into the AVX2 build, so
 // the warning that their calling convention differs without AVX does not apply.
 #pragma GCC diagnostic ignored "-Wpsabi"
-using Octet = float __attribute__ ((vector_size (32)));
-using OctetInts = int __attribute__ ((vector_size (32)));
 
 struct NadrelReverbClassic::Octets
 {
@@ -369,9 +368,7 @@ struct NadrelReverbClassic::Octets
     const auto mixed = __builtin_shufflevector (lower + upper, lower - upper, 0, 1, 2, 3, 12, 13, 14, 15) * unitary;
 
     const Octet share { shareLeft, shareRight, -shareLeft, -shareRight, shareLeft, shareRight, -shareLeft, -shareRight };
-    const auto sum = mixed + share;
-    const auto magnitude = __builtin_bit_cast (Octet, __builtin_bit_cast (OctetInts, sum) & 0x7fffffff);
-    const auto flushed = __builtin_bit_cast (Octet, __builtin_bit_cast (OctetInts, sum) & ~(magnitude < 1.0e-30f)); // flushTiny
+    const auto flushed = flushTinyOctet (mixed + share);
     const auto at = lines.write;
     for (size_t j = 0; j < numLines; ++j)
         lines.line (j)[at] = flushed[j];
@@ -396,27 +393,9 @@ namespace
     int j = 0;
     for (; j + 8 <= n; j += 8)
     {
-        std::array<Octet, 8> r;
-        __builtin_memcpy (r.data(), raw + j * 8, sizeof (r));
-        std::array<Octet, 8> t, u;
-        for (size_t k = 0; k < 8; k += 2)
-        {
-            t[k] = __builtin_shufflevector (r[k], r[k + 1], 0, 8, 1, 9, 4, 12, 5, 13);
-            t[k + 1] = __builtin_shufflevector (r[k], r[k + 1], 2, 10, 3, 11, 6, 14, 7, 15);
-        }
-        for (size_t k = 0; k < 8; k += 4)
-        {
-            u[k] = __builtin_shufflevector (t[k], t[k + 2], 0, 1, 8, 9, 4, 5, 12, 13);
-            u[k + 1] = __builtin_shufflevector (t[k], t[k + 2], 2, 3, 10, 11, 6, 7, 14, 15);
-            u[k + 2] = __builtin_shufflevector (t[k + 1], t[k + 3], 0, 1, 8, 9, 4, 5, 12, 13);
-            u[k + 3] = __builtin_shufflevector (t[k + 1], t[k + 3], 2, 3, 10, 11, 6, 7, 14, 15);
-        }
-        std::array<Octet, 8> line; // line k's reads in the eight steps
-        for (size_t k = 0; k < 4; ++k)
-        {
-            line[k] = __builtin_shufflevector (u[k], u[k + 4], 0, 1, 2, 3, 8, 9, 10, 11);
-            line[k + 4] = __builtin_shufflevector (u[k], u[k + 4], 4, 5, 6, 7, 12, 13, 14, 15);
-        }
+        std::array<Octet, 8> line; // step k's reads, then (transposed) line k's reads in the eight steps
+        __builtin_memcpy (line.data(), raw + j * 8, sizeof (line));
+        transposeOctets (line);
         const auto l = line[0] - line[1] + line[2] - line[3] + line[4] - line[5] + line[6] - line[7];
         const auto rr = line[0] + line[1] - line[2] - line[3] + line[4] + line[5] - line[6] - line[7];
         __builtin_memcpy (sumLeft + j, &l, sizeof (l));
