@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+
 namespace ConvolutionKernels
 {
 namespace
@@ -138,52 +139,103 @@ template <int channels>
             sum[c] += taps[c][k] * in[c][-k];
 }
 
-[[gnu::always_inline]] inline void directFirBody (const float* taps, int numTaps, const float* in, float* out, int n) noexcept
+// Adds one tap's products to `groups` registers of outputs.
+template <int groups>
+[[gnu::always_inline]] inline void addTap (Eight* sums, float tap, const float* x) noexcept
+{
+    for (int g = 0; g < groups; ++g)
+    {
+        Eight in;
+        load (in, x + 8 * g);
+        sums[g] += tap * in;
+    }
+}
+
+// Outputs i to i + 8 · groups − 1: from zero or from what the output holds, each tap's products
+// added in the taps' order (eight taps at a time, so that the taps' offsets are constants),
+// then the parts in their order, stored once.
+template <bool fromZero, int groups>
+[[gnu::always_inline]] inline void firGroups (const float* taps, int numTaps, const float* in, float* out, int i, const float* const* parts,
+                                              int numParts) noexcept
+{
+    Eight sums[static_cast<std::size_t> (groups)];
+    for (int g = 0; g < groups; ++g)
+    {
+        if constexpr (fromZero)
+            sums[g] = Eight {};
+        else
+            load (sums[g], out + i + 8 * g);
+    }
+    const auto* x = in + i;
+    int k = 0;
+    for (; k + 8 <= numTaps; k += 8)
+    {
+        // Hidden from the optimiser: it would otherwise keep the inputs the next eight taps
+        // load again in registers, more than there are.
+        const auto* window = x - k;
+        asm("" : "+r"(window));
+        for (int j = 0; j < 8; ++j)
+            addTap<groups> (sums, taps[k + j], window - j);
+    }
+    for (; k < numTaps; ++k)
+        addTap<groups> (sums, taps[k], x - k);
+    for (int p = 0; p < numParts; ++p)
+        for (int g = 0; g < groups; ++g)
+        {
+            Eight part;
+            load (part, parts[p] + i + 8 * g);
+            sums[g] += part;
+        }
+    for (int g = 0; g < groups; ++g)
+        store (out + i + 8 * g, sums[g]);
+}
+
+template <bool fromZero>
+[[gnu::always_inline]] inline void firBody (const float* taps, int numTaps, const float* in, float* out, int n, const float* const* parts,
+                                            int numParts) noexcept
 {
     int i = 0;
     for (; i + 32 <= n; i += 32)
-    {
-        Eight s0, s1, s2, s3;
-        load (s0, out + i);
-        load (s1, out + i + 8);
-        load (s2, out + i + 16);
-        load (s3, out + i + 24);
-        const auto* x = in + i;
-        for (int k = 0; k < numTaps; ++k)
-        {
-            const auto tap = taps[k];
-            Eight x0, x1, x2, x3;
-            load (x0, x - k);
-            load (x1, x - k + 8);
-            load (x2, x - k + 16);
-            load (x3, x - k + 24);
-            s0 += tap * x0;
-            s1 += tap * x1;
-            s2 += tap * x2;
-            s3 += tap * x3;
-        }
-        store (out + i, s0);
-        store (out + i + 8, s1);
-        store (out + i + 16, s2);
-        store (out + i + 24, s3);
-    }
+        firGroups<fromZero, 4> (taps, numTaps, in, out, i, parts, numParts);
     for (; i + 8 <= n; i += 8)
-    {
-        Eight sum;
-        load (sum, out + i);
-        for (int k = 0; k < numTaps; ++k)
-        {
-            Eight x;
-            load (x, in + i - k);
-            sum += taps[k] * x;
-        }
-        store (out + i, sum);
-    }
+        firGroups<fromZero, 1> (taps, numTaps, in, out, i, parts, numParts);
     for (; i < n; ++i)
     {
+        float sum = fromZero ? 0.0f : out[i];
         const float* newest[] { in + i };
-        groupedSums<1> (&taps, numTaps, newest, out + i);
+        groupedSums<1> (&taps, numTaps, newest, &sum);
+        for (int p = 0; p < numParts; ++p)
+            sum += parts[p][i];
+        out[i] = sum;
     }
+}
+
+[[gnu::always_inline]] inline void directFirBody (const float* taps, int numTaps, const float* in, float* out, int n) noexcept
+{
+    firBody<false> (taps, numTaps, in, out, n, nullptr, 0);
+}
+
+[[gnu::always_inline]] inline void processPieceBody (const Piece& piece) noexcept
+{
+    const auto n = piece.n;
+    for (size_t c = 0; c < 2; ++c)
+    {
+        const auto* input = piece.input[c];
+        auto* first = piece.ring[c];
+        auto* second = first + piece.ringSize;
+        int i = 0;
+        for (; i + 8 <= n; i += 8)
+        {
+            Eight x;
+            load (x, input + i);
+            store (first + i, x);
+            store (second + i, x);
+        }
+        for (; i < n; ++i)
+            first[i] = second[i] = input[i];
+    }
+    for (size_t c = 0; c < 2; ++c)
+        firBody<true> (piece.taps[c], piece.numTaps, piece.ring[c] + piece.ringSize, piece.output[c], n, piece.parts[c].data(), piece.numParts);
 }
 
 [[gnu::always_inline]] inline void directFirOneSampleBody (const float* const* taps, int numTaps, const float* const* in, float* const* out) noexcept
@@ -192,6 +244,14 @@ template <int channels>
     groupedSums<2> (taps, numTaps, in, sum);
     out[0][0] = sum[0];
     out[1][0] = sum[1];
+}
+
+// The complex product as multiplyBins writes it, so that every build and compiler rounds the
+// two alike (the AVX2 build fuses each part's first product with the difference or sum).
+[[gnu::always_inline]] inline void complexProduct (const Eight& aRe, const Eight& aIm, const Eight& bRe, const Eight& bIm, Eight& re, Eight& im) noexcept
+{
+    re = aRe * bRe - aIm * bIm;
+    im = aRe * bIm + aIm * bRe;
 }
 
 [[gnu::always_inline]] inline void multiplyBinsBody (const float* __restrict aRe, const float* __restrict aIm, const float* __restrict bRe,
@@ -212,6 +272,57 @@ template <int channels>
         }
 }
 
+// Bins bin to bin + 8 · groups − 1 of every partition's product, summed in registers in the
+// partitions' order, then interleaved as FFTW takes them.
+template <int groups>
+[[gnu::always_inline]] inline void accumulateBins (const float* const* x, const float* h, std::ptrdiff_t hStep, int partitions, int imOffset,
+                                                   int bin, float* interleaved) noexcept
+{
+    Eight re[static_cast<std::size_t> (groups)], im[static_cast<std::size_t> (groups)];
+    for (int p = 0; p < partitions; ++p)
+    {
+        const auto* a = x[p] + bin;
+        const auto* b = h + p * hStep + bin;
+        for (int g = 0; g < groups; ++g)
+        {
+            Eight aRe, aIm, bRe, bIm, productRe, productIm;
+            load (aRe, a + 8 * g);
+            load (aIm, a + imOffset + 8 * g);
+            load (bRe, b + 8 * g);
+            load (bIm, b + imOffset + 8 * g);
+            complexProduct (aRe, aIm, bRe, bIm, productRe, productIm);
+            if (p == 0)
+            {
+                re[g] = productRe;
+                im[g] = productIm;
+            }
+            else
+            {
+                re[g] += productRe;
+                im[g] += productIm;
+            }
+        }
+    }
+    for (int g = 0; g < groups; ++g)
+    {
+        store (interleaved + 2 * (bin + 8 * g), __builtin_shufflevector (re[g], im[g], 0, 8, 1, 9, 2, 10, 3, 11));
+        store (interleaved + 2 * (bin + 8 * g) + 8, __builtin_shufflevector (re[g], im[g], 4, 12, 5, 13, 6, 14, 7, 15));
+    }
+}
+
+// `groups` eights of bins at a time (as many as the build has registers for the sums), then
+// the last eights one by one.
+template <int groups>
+[[gnu::always_inline]] inline void multiplyAccumulateBody (const float* const* x, const float* h, std::ptrdiff_t hStep, int partitions, int imOffset,
+                                                           int fromBin, int toBin, float* interleaved) noexcept
+{
+    int bin = fromBin;
+    for (; bin + 8 * groups <= toBin; bin += 8 * groups)
+        accumulateBins<groups> (x, h, hStep, partitions, imOffset, bin, interleaved);
+    for (; bin < toBin; bin += 8)
+        accumulateBins<1> (x, h, hStep, partitions, imOffset, bin, interleaved);
+}
+
 [[gnu::always_inline]] inline void splitBinsBody (const float* __restrict interleaved, float* __restrict re, float* __restrict im,
                                                   int count) noexcept
 {
@@ -220,16 +331,8 @@ template <int channels>
         re[b] = interleaved[2 * b];
         im[b] = interleaved[2 * b + 1];
     }
-}
-
-[[gnu::always_inline]] inline void interleaveBinsBody (const float* __restrict re, const float* __restrict im, float* __restrict interleaved,
-                                                       int count) noexcept
-{
-    for (int b = 0; b < count; ++b)
-    {
-        interleaved[2 * b] = re[b];
-        interleaved[2 * b + 1] = im[b];
-    }
+    for (int b = count; b % 8 != 0; ++b)
+        re[b] = im[b] = 0.0f;
 }
 
 void directFirBaseline (const float* taps, int numTaps, const float* in, float* out, int n) noexcept
@@ -242,20 +345,24 @@ void directFirOneSampleBaseline (const float* const* taps, int numTaps, const fl
     directFirOneSampleBody (taps, numTaps, in, out);
 }
 
+void processPieceBaseline (const Piece& piece) noexcept { processPieceBody (piece); }
+
 void multiplyBinsBaseline (const float* aRe, const float* aIm, const float* bRe, const float* bIm, float* sumRe, float* sumIm, int count,
                            bool accumulate) noexcept
 {
     multiplyBinsBody (aRe, aIm, bRe, bIm, sumRe, sumIm, count, accumulate);
 }
 
-void splitBinsBaseline (const float* interleaved, float* re, float* im, int count) noexcept { splitBinsBody (interleaved, re, im, count); }
-
-void interleaveBinsBaseline (const float* re, const float* im, float* interleaved, int count) noexcept
+void multiplyAccumulateBaseline (const float* const* x, const float* h, std::ptrdiff_t hStep, int partitions, int imOffset, int fromBin, int toBin,
+                                 float* interleaved) noexcept
 {
-    interleaveBinsBody (re, im, interleaved, count);
+    multiplyAccumulateBody<2> (x, h, hStep, partitions, imOffset, fromBin, toBin, interleaved);
 }
 
-constexpr Set baselineSet { directFirBaseline, directFirOneSampleBaseline, multiplyBinsBaseline, splitBinsBaseline, interleaveBinsBaseline };
+void splitBinsBaseline (const float* interleaved, float* re, float* im, int count) noexcept { splitBinsBody (interleaved, re, im, count); }
+
+constexpr Set baselineSet { directFirBaseline,    directFirOneSampleBaseline, processPieceBaseline, multiplyBinsBaseline,
+                            multiplyAccumulateBaseline, splitBinsBaseline };
 
 #if defined(__x86_64__) && defined(__GNUC__)
 [[gnu::target ("avx2,fma")]] void directFirWide (const float* taps, int numTaps, const float* in, float* out, int n) noexcept
@@ -268,10 +375,18 @@ constexpr Set baselineSet { directFirBaseline, directFirOneSampleBaseline, multi
     directFirOneSampleBody (taps, numTaps, in, out);
 }
 
+[[gnu::target ("avx2,fma")]] void processPieceWide (const Piece& piece) noexcept { processPieceBody (piece); }
+
 [[gnu::target ("avx2,fma")]] void multiplyBinsWide (const float* aRe, const float* aIm, const float* bRe, const float* bIm, float* sumRe,
                                                      float* sumIm, int count, bool accumulate) noexcept
 {
     multiplyBinsBody (aRe, aIm, bRe, bIm, sumRe, sumIm, count, accumulate);
+}
+
+[[gnu::target ("avx2,fma")]] void multiplyAccumulateWide (const float* const* x, const float* h, std::ptrdiff_t hStep, int partitions,
+                                                           int imOffset, int fromBin, int toBin, float* interleaved) noexcept
+{
+    multiplyAccumulateBody<4> (x, h, hStep, partitions, imOffset, fromBin, toBin, interleaved);
 }
 
 [[gnu::target ("avx2,fma")]] void splitBinsWide (const float* interleaved, float* re, float* im, int count) noexcept
@@ -279,12 +394,7 @@ constexpr Set baselineSet { directFirBaseline, directFirOneSampleBaseline, multi
     splitBinsBody (interleaved, re, im, count);
 }
 
-[[gnu::target ("avx2,fma")]] void interleaveBinsWide (const float* re, const float* im, float* interleaved, int count) noexcept
-{
-    interleaveBinsBody (re, im, interleaved, count);
-}
-
-constexpr Set wideSet { directFirWide, directFirOneSampleWide, multiplyBinsWide, splitBinsWide, interleaveBinsWide };
+constexpr Set wideSet { directFirWide, directFirOneSampleWide, processPieceWide, multiplyBinsWide, multiplyAccumulateWide, splitBinsWide };
 
 bool hasWide() noexcept
 {

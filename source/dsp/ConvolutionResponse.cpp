@@ -95,7 +95,9 @@ ConvolutionResponse::ConvolutionResponse (const float* const* response, int resp
     }
 
     // Each partition's spectrum, scaled so that the inverse transform's gain of 2B comes out as
-    // 1. The bins past B in each half are never read.
+    // 1. The convolution multiplies bins eight at a time: up to the next eight, the bins past B
+    // are zeros (their products land past the bins the inverse transform reads); the rest of
+    // each half is never read.
     AlignedFloats frame (static_cast<size_t> (2 * largest), AlignedFloats::Contents::unset);
     AlignedFloats bins (static_cast<size_t> (2 * largest + 2), AlignedFloats::Contents::unset);
     for (auto& part : cut)
@@ -117,6 +119,8 @@ ConvolutionResponse::ConvolutionResponse (const float* const* response, int resp
                     re[b] = bins[static_cast<size_t> (2 * b)] * scale;
                     im[b] = bins[static_cast<size_t> (2 * b + 1)] * scale;
                 }
+                for (int b = block + 1; b % 8 != 0; ++b)
+                    re[b] = im[b] = 0.0f;
             }
     }
 }

@@ -5,12 +5,17 @@
 
 namespace
 {
-// A spread job is a list of units: two forward transforms, one product per channel and
-// partition, two inverse transforms. Each tick does the units its share of the job's weight
-// asks for; a transform weighs about three partitions' products (the products stream their
-// spectra through memory, which is what a long response costs).
-constexpr int transformWeight = 3;
-constexpr int productWeight = 1;
+// Each tick does the part of a spread job its share of the job's weight asks for; a transform
+// weighs about three partitions' products (the products stream their spectra through memory,
+// which is what a long response costs).
+constexpr int transformWeight = 3; // in products of one partition, all bins
+
+// The products run over eights of bins, four at a time where they can.
+constexpr int binsPerEight = 8;
+constexpr int eightsTogether = 4;
+
+static_assert (PartitionedConvolution::numChannels == 2 && ConvolutionResponse::maxParts <= ConvolutionKernels::maxParts,
+               "a piece's kernel takes two channels and every stage's part");
 } // namespace
 
 PartitionedConvolution::PartitionedConvolution (const float* const* responseSamples, int responseChannels, int responseLength)
@@ -32,14 +37,15 @@ PartitionedConvolution::PartitionedConvolution (std::shared_ptr<const Convolutio
         stage.fft = part.fft;
         stage.response = &part;
         stage.stride = part.stride;
-        stage.units = 2 * numChannels + numChannels * stage.shape.partitions;
-        stage.weight = 2 * numChannels * transformWeight + numChannels * stage.shape.partitions * productWeight;
+        stage.bins = stage.shape.block + 1;
+        stage.eights = (stage.bins + binsPerEight - 1) / binsPerEight;
         // Input spectra are written before they are read (only those of blocks since the reset
-        // are), and a job's sums by its first partition's product, so neither is cleared: a
-        // long response's pages are touched only as it plays.
+        // are), a job's sums by its products and the transforms' first blocks by the inverse
+        // transform, so none is cleared: a long response's pages are touched only as it plays.
         stage.inputs = AlignedFloats (part.spectra.size(), AlignedFloats::Contents::unset);
         stage.sums = AlignedFloats (static_cast<size_t> (numChannels * 2 * stage.stride), AlignedFloats::Contents::unset);
-        stage.outputs = AlignedFloats (static_cast<size_t> (2 * numChannels * stage.shape.block));
+        stage.outputs = AlignedFloats (static_cast<size_t> (2 * numChannels * 2 * stage.shape.block), AlignedFloats::Contents::unset);
+        stage.inputsOfJob.resize (static_cast<size_t> (numChannels * stage.shape.partitions));
         stages.push_back (std::move (stage));
     }
 
@@ -60,15 +66,22 @@ PartitionedConvolution::PartitionedConvolution (std::shared_ptr<const Convolutio
     reset();
 }
 
-float* PartitionedConvolution::Stage::spectrum (AlignedFloats& store, int channel, long long partition) noexcept
+float* PartitionedConvolution::Stage::spectrum (int channel, long long partition) noexcept
 {
-    return store.data() + (static_cast<size_t> (channel) * static_cast<size_t> (shape.partitions) + static_cast<size_t> (partition)) * 2
-                              * static_cast<size_t> (stride);
+    return inputs.data() + (static_cast<size_t> (channel) * static_cast<size_t> (shape.partitions) + static_cast<size_t> (partition)) * 2
+                               * static_cast<size_t> (stride);
 }
 
-float* PartitionedConvolution::Stage::output (long long jobIndex, int channel) noexcept
+float* PartitionedConvolution::Stage::sum (int channel) noexcept { return sums.data() + static_cast<size_t> (channel * 2 * stride); }
+
+float* PartitionedConvolution::Stage::transformed (long long jobIndex, int channel) noexcept
 {
-    return outputs.data() + static_cast<size_t> (((jobIndex & 1) * numChannels + channel) * shape.block);
+    return outputs.data() + static_cast<size_t> (((jobIndex & 1) * numChannels + channel) * 2 * shape.block);
+}
+
+const float* PartitionedConvolution::Stage::played (long long jobIndex) const noexcept
+{
+    return outputs.data() + static_cast<size_t> ((jobIndex & 1) * numChannels * 2 * shape.block + shape.block);
 }
 
 std::vector<PartitionedConvolution::Layout> PartitionedConvolution::layout() const
@@ -90,9 +103,12 @@ void PartitionedConvolution::reset() noexcept
         std::fill (h.data() + ringSize - directTaps, h.data() + ringSize, 0.0f);
     for (auto& stage : stages)
     {
-        stage.outputs.clear();
+        // Until the first jobs are done, their played halves are heard: silence.
+        for (int j = 0; j < 2; ++j)
+            for (int c = 0; c < numChannels; ++c)
+                std::fill_n (stage.transformed (j, c) + stage.shape.block, stage.shape.block, 0.0f);
         stage.job = -1;
-        stage.unitsDone = 0;
+        stage.step = 0;
         stage.ticksIntoJob = 0;
     }
     clock = 0;
@@ -123,76 +139,70 @@ void PartitionedConvolution::processPiece (const float* const* input, float* con
         processFixedPiece<0> (input, output, n);
 }
 
+// Where a stage's output for the clock's sample lies (channel 0's; channel 1's is the stage's
+// playedStep further). A stage's block is a power of two, so its job and the place in it are a
+// shift and a mask (before the stage's offset they are negative: a job not yet run, whose
+// cleared output plays).
+[[gnu::always_inline]] inline const float* PartitionedConvolution::playedNow (const Stage& stage) const noexcept
+{
+    const auto since = clock - stage.shape.offset;
+    const auto job = since >> __builtin_ctz (static_cast<unsigned> (stage.shape.block));
+    return stage.played (job) + (since & (stage.shape.block - 1));
+}
+
 template <int fixedLength>
 [[gnu::always_inline]] inline void PartitionedConvolution::processFixedPiece (const float* const* input, float* const* output,
                                                                              int variableLength) noexcept
 {
     const auto n = fixedLength > 0 ? fixedLength : variableLength;
     const auto at = static_cast<int> (clock & (ringSize - 1)); // the ring's size is a power of two
-    for (int c = 0; c < numChannels; ++c)
-    {
-        auto* ring = history[static_cast<size_t> (c)].data();
-        if constexpr (fixedLength == 1)
-        {
-            ring[at] = ring[at + ringSize] = input[c][0];
-        }
-        else
-        {
-            std::memcpy (ring + at, input[c], static_cast<size_t> (n) * sizeof (float));
-            std::memcpy (ring + at + ringSize, input[c], static_cast<size_t> (n) * sizeof (float));
-        }
-    }
-
-    // Where each stage's output for these samples lies (the same place in every channel's
-    // output). A stage's block is a power of two, so its job and the place in it are a shift
-    // and a mask (before the stage's offset they are negative: a job not yet run, whose cleared
-    // output plays).
-    auto partOf = [this] (Stage& stage) {
-        const auto since = clock - stage.shape.offset;
-        const auto job = since >> __builtin_ctz (static_cast<unsigned> (stage.shape.block));
-        return stage.output (job, 0) + (since & (stage.shape.block - 1));
-    };
-
-    for (int c = 0; c < numChannels; ++c)
-        std::fill (output[c], output[c] + n, 0.0f);
     if constexpr (fixedLength == 1)
     {
+        for (int c = 0; c < numChannels; ++c)
+        {
+            auto* ring = history[static_cast<size_t> (c)].data();
+            ring[at] = ring[at + ringSize] = input[c][0];
+        }
+        output[0][0] = 0.0f;
+        output[1][0] = 0.0f;
         const float* heads[] { head[0], head[1] };
         const float* newest[] { history[0].data() + at + ringSize, history[1].data() + at + ringSize };
         kernels.directFirOneSample (heads, taps, newest, output);
 
         // Each stage's sample, both channels in one pass over the stages.
-        for (auto& stage : stages)
+        for (const auto& stage : stages)
         {
-            const auto* part = partOf (stage);
+            const auto* part = playedNow (stage);
             output[0][0] += part[0];
-            output[1][0] += part[stage.shape.block];
+            output[1][0] += part[stage.playedStep()];
         }
     }
     else
     {
-        std::array<const float*, ConvolutionResponse::maxParts> parts {};
-        for (size_t s = 0; s < stages.size(); ++s)
-            parts[s] = partOf (stages[s]);
-
-        for (int c = 0; c < numChannels; ++c)
-            kernels.directFir (head[static_cast<size_t> (c)], taps, history[static_cast<size_t> (c)].data() + at + ringSize, output[c], n);
-
+        ConvolutionKernels::Piece piece;
         for (int c = 0; c < numChannels; ++c)
         {
-            auto* out = output[c];
-
-            for (size_t s = 0; s < stages.size(); ++s)
-            {
-                const auto* part = parts[s] + c * stages[s].shape.block;
-                for (int i = 0; i < n; ++i)
-                    out[i] += part[i];
-            }
+            const auto ch = static_cast<size_t> (c);
+            piece.input[ch] = input[c];
+            piece.output[ch] = output[c];
+            piece.ring[ch] = history[ch].data() + at;
+            piece.taps[ch] = head[ch];
         }
+        piece.ringSize = ringSize;
+        piece.numTaps = taps;
+        piece.numParts = static_cast<int> (stages.size());
+        for (size_t s = 0; s < stages.size(); ++s)
+        {
+            const auto* part = playedNow (stages[s]);
+            piece.parts[0][s] = part;
+            piece.parts[1][s] = part + stages[s].playedStep();
+        }
+        piece.n = n;
+        kernels.processPiece (piece);
     }
 
     clock += n;
-    if (clock % tick == 0)
+    if ((clock & (tick - 1)) == 0)
         onTick();
 }
 
@@ -205,91 +215,113 @@ void PartitionedConvolution::onTick() noexcept
         {
             const auto ticksPerJob = block / tick;
             ++stage.ticksIntoJob;
-            runUnits (stage, (stage.weight * stage.ticksIntoJob + ticksPerJob - 1) / ticksPerJob);
+            runSpreadWork (stage, (stage.weight * stage.ticksIntoJob + ticksPerJob - 1) / ticksPerJob);
         }
-        if (clock % block == 0)
+        if ((clock & (block - 1)) == 0)
         {
             startJob (stage, clock / block - 1);
             if (! stage.shape.spread)
-                runUnits (stage, stage.weight);
+                runWholeJob (stage);
         }
-    }
-}
-
-void PartitionedConvolution::startJob (Stage& stage, long long job) noexcept
-{
-    if (stage.job >= 0) // a job not finished in its block: finish it now (cannot happen with whole ticks)
-        runUnits (stage, stage.weight);
-    stage.job = job;
-    stage.unitsDone = 0;
-    stage.weightDone = 0;
-    stage.ticksIntoJob = 0;
-}
-
-// Runs the job's next units until `dueWeight` of its work is done (all of it for the whole weight).
-void PartitionedConvolution::runUnits (Stage& stage, int dueWeight) noexcept
-{
-    while (stage.job >= 0 && (stage.weightDone < dueWeight || dueWeight >= stage.weight))
-    {
-        const auto unit = stage.unitsDone;
-        runUnit (stage, unit);
-        stage.weightDone += unit < numChannels || unit >= stage.units - numChannels ? transformWeight : productWeight;
-        if (++stage.unitsDone == stage.units)
-            stage.job = -1;
     }
 }
 
 // Job j of a stage: the input block j (with block j − 1 before it) into the frequency domain,
 // the products with every partition, summed, and back: samples j·B + offset onwards.
-void PartitionedConvolution::runUnit (Stage& stage, int unit) noexcept
+void PartitionedConvolution::startJob (Stage& stage, long long job) noexcept
+{
+    if (stage.job >= 0) // a job not finished in its block: finish it now (cannot happen with whole ticks)
+        runSpreadWork (stage, stage.weight);
+    const auto partitions = stage.shape.partitions;
+    // Blocks before the reset were silence: their partitions add nothing (and their stored
+    // spectra are stale).
+    stage.partitionsUsed = static_cast<int> (std::min<long long> (partitions, job + 1));
+    for (int c = 0; c < numChannels; ++c)
+        for (int p = 0; p < stage.partitionsUsed; ++p)
+            stage.inputsOfJob[static_cast<size_t> (c * partitions + p)] = stage.spectrum (c, (job - p) % partitions);
+    stage.job = job;
+    stage.step = 0;
+    stage.weight = (2 * numChannels * transformWeight + numChannels * stage.partitionsUsed) * stage.eights;
+    stage.weightDone = 0;
+    stage.ticksIntoJob = 0;
+}
+
+void PartitionedConvolution::runWholeJob (Stage& stage) noexcept
+{
+    for (int c = 0; c < numChannels; ++c)
+        forward (stage, c);
+    for (int c = 0; c < numChannels; ++c)
+        multiply (stage, c, 0, stage.eights);
+    for (int c = 0; c < numChannels; ++c)
+        inverse (stage, c);
+    stage.job = -1;
+}
+
+// Runs the job's next steps until `dueWeight` of its work is done (all of it for the whole
+// weight). The products go an eight of bins at a time, so the work is spread evenly.
+void PartitionedConvolution::runSpreadWork (Stage& stage, int dueWeight) noexcept
+{
+    const auto eights = stage.eights;
+    const auto transformSteps = numChannels;
+    const auto productSteps = numChannels * eights;
+    while (stage.job >= 0 && stage.weightDone < dueWeight)
+    {
+        const auto step = stage.step;
+        if (step < transformSteps)
+        {
+            forward (stage, step);
+            stage.weightDone += transformWeight * eights;
+            ++stage.step;
+        }
+        else if (step < transformSteps + productSteps)
+        {
+            // As many eights of one channel as the due weight asks for, in whole fours.
+            const auto c = (step - transformSteps) / eights;
+            const auto from = (step - transformSteps) % eights;
+            const auto wanted = (dueWeight - stage.weightDone + stage.partitionsUsed - 1) / stage.partitionsUsed;
+            const auto count = std::min (eights - from, (wanted + eightsTogether - 1) / eightsTogether * eightsTogether);
+            multiply (stage, c, from, from + count);
+            stage.weightDone += count * stage.partitionsUsed;
+            stage.step += count;
+        }
+        else
+        {
+            inverse (stage, step - transformSteps - productSteps);
+            stage.weightDone += transformWeight * eights;
+            if (++stage.step == 2 * transformSteps + productSteps)
+                stage.job = -1;
+        }
+    }
+}
+
+void PartitionedConvolution::forward (Stage& stage, int c) noexcept
 {
     const auto block = stage.shape.block;
-    const auto partitions = stage.shape.partitions;
     const auto job = stage.job;
-    const auto bins = block + 1;
-
-    if (unit < numChannels)
+    const auto start = job * block - block; // the frame's first sample, in clock time
+    // The ring holds every window in one piece (it is written twice), at a whole number
+    // of blocks from its aligned start, and the forward transform leaves its input alone:
+    // it reads the window where it is.
+    auto* ring = history[static_cast<size_t> (c)].data();
+    auto* time = ring + start % ringSize;
+    if (start < 0) // the first block: nothing before the reset
     {
-        const auto c = unit;
-        const auto start = job * block - block; // the frame's first sample, in clock time
-        // The ring holds every window in one piece (it is written twice), at a whole number
-        // of blocks from its aligned start, and the forward transform leaves its input alone:
-        // it reads the window where it is.
-        auto* ring = history[static_cast<size_t> (c)].data();
-        auto* time = ring + start % ringSize;
-        if (start < 0) // the first block: nothing before the reset
-        {
-            time = frameScratch.data();
-            std::fill (time, time + block, 0.0f);
-            std::memcpy (time + block, ring, static_cast<size_t> (block) * sizeof (float));
-        }
-        stage.fft->forward (time, spectrumScratch.data());
-        auto* re = stage.spectrum (stage.inputs, c, job % partitions);
-        auto* im = re + stage.stride;
-        kernels.splitBins (spectrumScratch.data(), re, im, bins);
-        return;
+        time = frameScratch.data();
+        std::fill (time, time + block, 0.0f);
+        std::memcpy (time + block, ring, static_cast<size_t> (block) * sizeof (float));
     }
-
-    unit -= numChannels;
-    if (unit < numChannels * partitions)
-    {
-        // Blocks before the reset were silence: their partitions add nothing (and their stored
-        // spectra are stale).
-        const auto c = unit / partitions;
-        const auto p = unit % partitions;
-        if (p > job)
-            return;
-        auto* sumRe = stage.sums.data() + static_cast<size_t> (2 * c * stage.stride);
-        const auto* x = stage.spectrum (stage.inputs, c, (job - p) % partitions);
-        const auto* h = stage.response->spectrum (c, p);
-        kernels.multiplyBins (x, x + stage.stride, h, h + stage.stride, sumRe, sumRe + stage.stride, bins, p != 0);
-        return;
-    }
-
-    const auto c = unit - numChannels * partitions;
-    const auto* sumRe = stage.sums.data() + static_cast<size_t> (2 * c * stage.stride);
-    const auto* sumIm = sumRe + stage.stride;
-    kernels.interleaveBins (sumRe, sumIm, spectrumScratch.data(), bins);
-    stage.fft->inverse (spectrumScratch.data(), frameScratch.data());
-    std::memcpy (stage.output (job, c), frameScratch.data() + block, static_cast<size_t> (block) * sizeof (float));
+    stage.fft->forward (time, spectrumScratch.data());
+    auto* re = stage.spectrum (c, job % stage.shape.partitions);
+    kernels.splitBins (spectrumScratch.data(), re, re + stage.stride, stage.bins);
 }
+
+void PartitionedConvolution::multiply (Stage& stage, int c, int fromEight, int toEight) noexcept
+{
+    const auto stride = static_cast<std::ptrdiff_t> (stage.stride);
+    kernels.multiplyAccumulate (stage.inputsOfJob.data() + c * stage.shape.partitions, stage.response->spectrum (c, 0), 2 * stride,
+                                stage.partitionsUsed, stage.stride, fromEight * binsPerEight, toEight * binsPerEight, stage.sum (c));
+}
+
+// Straight into the output: its second block is the job's result (the first is the
+// circular convolution's wrapped part, never played).
+void PartitionedConvolution::inverse (Stage& stage, int c) noexcept { stage.fft->inverse (stage.sum (c), stage.transformed (stage.job, c)); }

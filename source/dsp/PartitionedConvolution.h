@@ -54,26 +54,40 @@ private:
         Layout shape {};
         const RealFft* fft = nullptr;
         const ConvolutionResponse::Part* response = nullptr;
-        int stride = 0; // floats per half of a stored spectrum (bins, rounded up to 16)
-        int units = 0;  // work of one job: 2 forward transforms, a product per channel and partition, 2 inverse transforms
-        int weight = 0; // of all its units
-        AlignedFloats inputs, sums, outputs;
-        long long job = -1; // the job in progress (index of its input block), −1: none
-        int unitsDone = 0;
+        int stride = 0;       // floats per half of a stored spectrum (bins, rounded up to 16)
+        int bins = 0;         // of a transform of two blocks
+        int eights = 0;       // eights of bins the products run over (the last one padded with zeros)
+        AlignedFloats inputs; // input spectra, per channel and partition (real parts, then imaginary parts)
+        AlignedFloats sums;   // per channel: the job's sum of products, interleaved, the inverse transform's input
+        AlignedFloats outputs; // per job parity and channel: the inverse transform's two blocks, the second one played
+        std::vector<const float*> inputsOfJob; // per channel and partition: the input spectrum the job multiplies
+        long long job = -1;   // the job in progress (index of its input block), −1: none
+        int partitionsUsed = 0; // of the job: only blocks since the reset count
+        // A spread job's work, in order: two forward transforms, the products of channel 0 and
+        // then 1 an eight of bins at a time, two inverse transforms; `step` counts them.
+        int step = 0;
+        int weight = 0; // of the whole job, in products of one partition's eight of bins
         int weightDone = 0;
         int ticksIntoJob = 0;
 
-        float* spectrum (AlignedFloats& store, int channel, long long partition) noexcept;
-        float* output (long long jobIndex, int channel) noexcept;
+        float* spectrum (int channel, long long partition) noexcept;
+        float* sum (int channel) noexcept;
+        float* transformed (long long jobIndex, int channel) noexcept; // where the inverse transform writes
+        const float* played (long long jobIndex) const noexcept;     // channel 0's; channel 1's is playedStep further
+        int playedStep() const noexcept { return 2 * shape.block; }
     };
 
     void processPiece (const float* const* input, float* const* output, int n) noexcept;
     template <int fixedLength> // 1, or 0 for any length
     void processFixedPiece (const float* const* input, float* const* output, int variableLength) noexcept;
+    const float* playedNow (const Stage& stage) const noexcept;
     void onTick() noexcept;
     void startJob (Stage& stage, long long job) noexcept;
-    void runUnits (Stage& stage, int dueWeight) noexcept;
-    void runUnit (Stage& stage, int unit) noexcept;
+    void runWholeJob (Stage& stage) noexcept;
+    void runSpreadWork (Stage& stage, int dueWeight) noexcept;
+    void forward (Stage& stage, int channel) noexcept;
+    void multiply (Stage& stage, int channel, int fromEight, int toEight) noexcept;
+    void inverse (Stage& stage, int channel) noexcept;
 
     std::shared_ptr<const ConvolutionResponse> response;
     int length = 0;
