@@ -272,35 +272,38 @@ template <bool fromZero>
         }
 }
 
+// One partition's products for bins bin to bin + 8 · groups − 1.
+template <int groups>
+[[gnu::always_inline]] inline void productsOf (const float* a, const float* b, int imOffset, Eight* re, Eight* im) noexcept
+{
+    for (int g = 0; g < groups; ++g)
+    {
+        Eight aRe, aIm, bRe, bIm;
+        load (aRe, a + 8 * g);
+        load (aIm, a + imOffset + 8 * g);
+        load (bRe, b + 8 * g);
+        load (bIm, b + imOffset + 8 * g);
+        complexProduct (aRe, aIm, bRe, bIm, re[g], im[g]);
+    }
+}
+
 // Bins bin to bin + 8 · groups − 1 of every partition's product, summed in registers in the
 // partitions' order, then interleaved as FFTW takes them.
 template <int groups>
 [[gnu::always_inline]] inline void accumulateBins (const float* const* x, const float* h, std::ptrdiff_t hStep, int partitions, int imOffset,
                                                    int bin, float* interleaved) noexcept
 {
-    Eight re[static_cast<std::size_t> (groups)], im[static_cast<std::size_t> (groups)];
-    for (int p = 0; p < partitions; ++p)
+    constexpr auto count = static_cast<std::size_t> (groups);
+    Eight re[count], im[count];
+    productsOf<groups> (x[0] + bin, h + bin, imOffset, re, im);
+    for (int p = 1; p < partitions; ++p)
     {
-        const auto* a = x[p] + bin;
-        const auto* b = h + p * hStep + bin;
-        for (int g = 0; g < groups; ++g)
+        Eight productRe[count], productIm[count];
+        productsOf<groups> (x[p] + bin, h + p * hStep + bin, imOffset, productRe, productIm);
+        for (std::size_t g = 0; g < count; ++g)
         {
-            Eight aRe, aIm, bRe, bIm, productRe, productIm;
-            load (aRe, a + 8 * g);
-            load (aIm, a + imOffset + 8 * g);
-            load (bRe, b + 8 * g);
-            load (bIm, b + imOffset + 8 * g);
-            complexProduct (aRe, aIm, bRe, bIm, productRe, productIm);
-            if (p == 0)
-            {
-                re[g] = productRe;
-                im[g] = productIm;
-            }
-            else
-            {
-                re[g] += productRe;
-                im[g] += productIm;
-            }
+            re[g] += productRe[g];
+            im[g] += productIm[g];
         }
     }
     for (int g = 0; g < groups; ++g)
@@ -326,13 +329,26 @@ template <int groups>
 [[gnu::always_inline]] inline void splitBinsBody (const float* __restrict interleaved, float* __restrict re, float* __restrict im,
                                                   int count) noexcept
 {
-    for (int b = 0; b < count; ++b)
+    int b = 0;
+    for (; b + 8 <= count; b += 8)
     {
-        re[b] = interleaved[2 * b];
-        im[b] = interleaved[2 * b + 1];
+        Eight low, high;
+        load (low, interleaved + 2 * b);
+        load (high, interleaved + 2 * b + 8);
+        store (re + b, __builtin_shufflevector (low, high, 0, 2, 4, 6, 8, 10, 12, 14));
+        store (im + b, __builtin_shufflevector (low, high, 1, 3, 5, 7, 9, 11, 13, 15));
     }
-    for (int b = count; b % 8 != 0; ++b)
-        re[b] = im[b] = 0.0f;
+    if (b < count)
+    {
+        Eight lastRe {}, lastIm {};
+        for (int j = 0; b + j < count; ++j)
+        {
+            lastRe[j] = interleaved[2 * (b + j)];
+            lastIm[j] = interleaved[2 * (b + j) + 1];
+        }
+        store (re + b, lastRe);
+        store (im + b, lastIm);
+    }
 }
 
 void directFirBaseline (const float* taps, int numTaps, const float* in, float* out, int n) noexcept

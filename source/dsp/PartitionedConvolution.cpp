@@ -236,9 +236,15 @@ void PartitionedConvolution::startJob (Stage& stage, long long job) noexcept
     // Blocks before the reset were silence: their partitions add nothing (and their stored
     // spectra are stale).
     stage.partitionsUsed = static_cast<int> (std::min<long long> (partitions, job + 1));
-    for (int c = 0; c < numChannels; ++c)
-        for (int p = 0; p < stage.partitionsUsed; ++p)
-            stage.inputsOfJob[static_cast<size_t> (c * partitions + p)] = stage.spectrum (c, (job - p) % partitions);
+    const auto channelStep = stage.spectrum (1, 0) - stage.spectrum (0, 0);
+    auto slot = static_cast<int> (job % partitions); // the block p before the job's is in slot (job − p) mod partitions
+    for (size_t p = 0; p < static_cast<size_t> (stage.partitionsUsed); ++p)
+    {
+        auto* input = stage.spectrum (0, slot);
+        stage.inputsOfJob[p] = input;
+        stage.inputsOfJob[static_cast<size_t> (partitions) + p] = input + channelStep;
+        slot = slot > 0 ? slot - 1 : partitions - 1;
+    }
     stage.job = job;
     stage.step = 0;
     stage.weight = (2 * numChannels * transformWeight + numChannels * stage.partitionsUsed) * stage.eights;
