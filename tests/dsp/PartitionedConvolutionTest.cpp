@@ -177,3 +177,118 @@ TEST (ConvolutionKernels, OneSampleOfTwoChannelsMatchesDirectFir)
                 ASSERT_EQ (std::memcmp (one, two, sizeof (one)), 0) << numTaps << " taps, at " << at;
             }
 }
+
+namespace
+{
+std::vector<const ConvolutionKernels::Set*> everyBuild()
+{
+    std::vector<const ConvolutionKernels::Set*> builds { &ConvolutionKernels::baseline() };
+    if (ConvolutionKernels::wide() != nullptr)
+        builds.push_back (ConvolutionKernels::wide());
+    return builds;
+}
+} // namespace
+
+// A piece's kernel writes the input into both copies of the ring and gives, bit for bit, what
+// the direct head's kernel gives from zero with each stage's output added after it in turn,
+// for every length of piece (its groups of 32, 8 and single outputs) and number of taps and parts.
+TEST (ConvolutionKernels, PieceMatchesDirectHeadThenParts)
+{
+    constexpr int ringSize = 256, at = 100;
+    const auto taps = noise (64, 21);
+    const auto parts = noise (4 * 64, 22);
+    for (const auto* build : everyBuild())
+        for (const int n : { 1, 5, 8, 31, 32, 45, 64 })
+            for (const int numTaps : { 64, 37, 3 })
+                for (int numParts = 0; numParts <= ConvolutionKernels::maxParts; ++numParts)
+                {
+                    const auto left = noise (n, 23), right = noise (n, 24);
+                    std::vector<Signal> rings { noise (2 * ringSize, 25), noise (2 * ringSize, 26) };
+                    const auto before = rings;
+                    std::vector<Signal> got (2, Signal (static_cast<size_t> (n), 99.0f));
+
+                    ConvolutionKernels::Piece piece;
+                    piece.input = { left.data(), right.data() };
+                    piece.output = { got[0].data(), got[1].data() };
+                    piece.ring = { rings[0].data() + at, rings[1].data() + at };
+                    piece.ringSize = ringSize;
+                    piece.taps = { taps.data(), taps.data() + 64 - numTaps };
+                    piece.numTaps = numTaps;
+                    for (size_t c = 0; c < 2; ++c)
+                        for (size_t s = 0; s < ConvolutionKernels::maxParts; ++s)
+                            piece.parts[c][s] = parts.data() + 64 * s + 3 * c;
+                    piece.numParts = numParts;
+                    piece.n = n;
+                    build->processPiece (piece);
+
+                    for (size_t c = 0; c < 2; ++c)
+                    {
+                        auto ring = before[c];
+                        const auto& input = c == 0 ? left : right;
+                        std::copy (input.begin(), input.end(), ring.begin() + at);
+                        std::copy (input.begin(), input.end(), ring.begin() + at + ringSize);
+                        ASSERT_EQ (ring, rings[c]) << "ring of channel " << c;
+
+                        Signal expected (static_cast<size_t> (n), 0.0f);
+                        build->directFir (piece.taps[c], numTaps, ring.data() + at + ringSize, expected.data(), n);
+                        for (int s = 0; s < numParts; ++s)
+                            for (size_t i = 0; i < expected.size(); ++i)
+                                expected[i] += piece.parts[c][static_cast<size_t> (s)][i];
+                        ASSERT_EQ (std::memcmp (expected.data(), got[c].data(), expected.size() * sizeof (float)), 0)
+                            << n << " samples, " << numTaps << " taps, " << numParts << " parts, channel " << c;
+                    }
+                }
+}
+
+// The products of a job summed over its partitions in registers give, bit for bit, the first
+// partition's product followed by each other's added in turn (multiplyBins), over any slice of
+// eights of bins, interleaved; the input spectra, split from FFTW's form, end in zeros up to the
+// next eight bins, so the padded bins come out as zeros.
+TEST (ConvolutionKernels, MultiplyAccumulateMatchesProductsAddedInTurn)
+{
+    constexpr int bins = 65, padded = 72, stride = 80;
+    for (const auto* build : everyBuild())
+        for (const int partitions : { 1, 2, 7 })
+        {
+            // Input spectra in slots out of order, as a job finds them in its ring of blocks.
+            Signal inputs (static_cast<size_t> (partitions * 2 * stride), 7.0f);
+            std::vector<const float*> x;
+            for (int p = 0; p < partitions; ++p)
+            {
+                const auto interleaved = noise (2 * bins, 30u + static_cast<unsigned> (p));
+                auto* re = inputs.data() + ((p * 3) % partitions) * 2 * stride;
+                build->splitBins (interleaved.data(), re, re + stride, bins);
+                for (int b = 0; b < bins; ++b)
+                    ASSERT_TRUE (re[b] == interleaved[static_cast<size_t> (2 * b)] && re[stride + b] == interleaved[static_cast<size_t> (2 * b + 1)]);
+                for (int b = bins; b < padded; ++b)
+                    ASSERT_TRUE (re[b] == 0.0f && re[stride + b] == 0.0f) << "padding of bin " << b;
+                x.push_back (re);
+            }
+            auto response = noise (partitions * 2 * stride, 40);
+            for (int p = 0; p < partitions; ++p)
+                for (int half = 0; half < 2; ++half)
+                    std::fill_n (response.data() + (2 * p + half) * stride + bins, padded - bins, 0.0f);
+
+            for (const auto& [from, to] : { std::pair { 0, padded }, std::pair { 8, 48 }, std::pair { 64, 72 } })
+            {
+                Signal sumRe (padded), sumIm (padded);
+                for (int p = 0; p < partitions; ++p)
+                {
+                    const auto* h = response.data() + p * 2 * stride;
+                    build->multiplyBins (x[static_cast<size_t> (p)] + from, x[static_cast<size_t> (p)] + stride + from, h + from, h + stride + from,
+                                         sumRe.data() + from, sumIm.data() + from, to - from, p != 0);
+                }
+                Signal got (2 * padded, 99.0f), expected = got;
+                for (int b = from; b < to; ++b)
+                {
+                    expected[static_cast<size_t> (2 * b)] = sumRe[static_cast<size_t> (b)];
+                    expected[static_cast<size_t> (2 * b + 1)] = sumIm[static_cast<size_t> (b)];
+                }
+                build->multiplyAccumulate (x.data(), response.data(), 2 * stride, partitions, stride, from, to, got.data());
+                ASSERT_EQ (std::memcmp (expected.data(), got.data(), got.size() * sizeof (float)), 0)
+                    << partitions << " partitions, bins " << from << " to " << to;
+                for (int b = bins; b < to; ++b)
+                    ASSERT_TRUE (got[static_cast<size_t> (2 * b)] == 0.0f && got[static_cast<size_t> (2 * b + 1)] == 0.0f);
+            }
+        }
+}
