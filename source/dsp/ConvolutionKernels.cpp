@@ -250,8 +250,8 @@ template <bool fromZero>
 // two alike (the AVX2 build fuses each part's first product with the difference or sum).
 [[gnu::always_inline]] inline void complexProduct (const Eight& aRe, const Eight& aIm, const Eight& bRe, const Eight& bIm, Eight& re, Eight& im) noexcept
 {
-    re = aRe * bRe - aIm * bIm;
     im = aRe * bIm + aIm * bRe;
+    re = aRe * bRe - aIm * bIm;
 }
 
 [[gnu::always_inline]] inline void multiplyBinsBody (const float* __restrict aRe, const float* __restrict aIm, const float* __restrict bRe,
@@ -402,7 +402,7 @@ constexpr Set baselineSet { directFirBaseline,    directFirOneSampleBaseline, pr
 [[gnu::target ("avx2,fma")]] void multiplyAccumulateWide (const float* const* x, const float* h, std::ptrdiff_t hStep, int partitions,
                                                            int imOffset, int fromBin, int toBin, float* interleaved) noexcept
 {
-    multiplyAccumulateBody<4> (x, h, hStep, partitions, imOffset, fromBin, toBin, interleaved);
+    multiplyAccumulateBody<3> (x, h, hStep, partitions, imOffset, fromBin, toBin, interleaved);
 }
 
 [[gnu::target ("avx2,fma")]] void splitBinsWide (const float* interleaved, float* re, float* im, int count) noexcept

@@ -10,9 +10,11 @@ namespace
 // which is what a long response costs).
 constexpr int transformWeight = 3; // in products of one partition, all bins
 
-// The products run over eights of bins, four at a time where they can.
+// The products run over eights of bins, three at a time where they can (as the AVX2 kernel
+// takes them: a block of 64, 256, 1024 or 4096 samples has 2^k + 1 eights of bins, k odd, a
+// multiple of three).
 constexpr int binsPerEight = 8;
-constexpr int eightsTogether = 4;
+constexpr int eightsTogether = 3;
 
 static_assert (PartitionedConvolution::numChannels == 2 && ConvolutionResponse::maxParts <= ConvolutionKernels::maxParts,
                "a piece's kernel takes two channels and every stage's part");
@@ -281,7 +283,7 @@ void PartitionedConvolution::runSpreadWork (Stage& stage, int dueWeight) noexcep
         }
         else if (step < transformSteps + productSteps)
         {
-            // As many eights of one channel as the due weight asks for, in whole fours.
+            // As many eights of one channel as the due weight asks for, in whole threes.
             const auto c = (step - transformSteps) / eights;
             const auto from = (step - transformSteps) % eights;
             const auto wanted = (dueWeight - stage.weightDone + stage.partitionsUsed - 1) / stage.partitionsUsed;
