@@ -151,6 +151,18 @@ template <int groups>
     }
 }
 
+// Registers to consecutive eights of floats, written out one by one (as a loop the optimiser
+// turns it into a copy through memory).
+template <int groups>
+[[gnu::always_inline]] inline void storeGroups (float* out, const Eight* sums) noexcept
+{
+    if constexpr (groups > 0)
+    {
+        storeGroups<groups - 1> (out, sums);
+        store (out + 8 * (groups - 1), sums[groups - 1]);
+    }
+}
+
 // Outputs i to i + 8 · groups − 1: from zero or from what the output holds, each tap's products
 // added in the taps' order (eight taps at a time, so that the taps' offsets are constants),
 // then the parts in their order, stored once.
@@ -186,8 +198,7 @@ template <bool fromZero, int groups>
             load (part, parts[p] + i + 8 * g);
             sums[g] += part;
         }
-    for (int g = 0; g < groups; ++g)
-        store (out + i + 8 * g, sums[g]);
+    storeGroups<groups> (out + i, sums);
 }
 
 template <bool fromZero>
