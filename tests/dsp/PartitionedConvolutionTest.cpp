@@ -196,7 +196,7 @@ TEST (ConvolutionKernels, PieceMatchesDirectHeadThenParts)
 {
     constexpr int ringSize = 256, at = 100;
     const auto taps = noise (64, 21);
-    const auto parts = noise (4 * 64, 22);
+    const auto parts = noise (4 * 64 + 3, 22); // channel 1's parts start three samples later
     for (const auto* build : everyBuild())
         for (const int n : { 1, 5, 8, 31, 32, 45, 64 })
             for (const int numTaps : { 64, 37, 3 })
