@@ -3,6 +3,7 @@
 #include "dsp/FlushTiny.h"
 #include "dsp/Magnitude.h"
 #include "editor/PluginEditor.h"
+#include "engine/InputSanitiser.h"
 #include "engine/Readings.h"
 #include "reverb/RoomResponses.h"
 #include "state/StateChunk.h"
@@ -158,17 +159,14 @@ void NadrelProcessor::snapSmoothers() noexcept
 template <int fixedLength>
 void NadrelProcessor::sanitise (juce::AudioBuffer<float>& view, int variableLength) noexcept
 {
-    // No real signal comes near +60 dBFS; a host that sends more sends garbage, and a sample
-    // near the float limit would overflow the first gain above 1 and leave every filter and
-    // reverb it reaches stuck on not-a-number.
-    constexpr float ceiling = 1000.0f;
-
     const auto n = fixedLength > 0 ? fixedLength : variableLength;
     for (int ch = 0; ch < view.getNumChannels(); ++ch)
     {
         auto* samples = view.getWritePointer (ch);
-        for (int i = 0; i < n; ++i)
-            samples[i] = std::isfinite (samples[i]) ? juce::jlimit (-ceiling, ceiling, samples[i]) : 0.0f;
+        if constexpr (fixedLength == 1)
+            samples[0] = InputSanitiser::sanitised (samples[0]);
+        else
+            InputSanitiser::sanitise (samples, n);
     }
 }
 

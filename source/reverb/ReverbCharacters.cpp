@@ -235,6 +235,36 @@ void ReverbCharacters::processChunk (float* left, float* right, int variableLeng
 
     run (left, right, n);
 
+    // Not fading, or waiting for the switch: the gain stays as it is for the whole chunk.
+    if (! fadingOut && (switchPending || fade >= 1.0f))
+    {
+        const auto gain = fadeGainNow();
+        for (int i = 0; i < n; ++i)
+            left[i] *= gain;
+        for (int i = 0; i < n; ++i)
+            right[i] *= gain;
+    }
+    else
+        applyFade (left, right, n);
+
+    if (mono)
+        for (int i = 0; i < n; ++i)
+            left[i] = 0.5f * (left[i] + right[i]);
+
+    watchForRest (silentInput, left, mono ? nullptr : right, n);
+
+    if (switchPending)
+    {
+        switchPending = false;
+        current = requested;
+        currentSize = requestedSize;
+        applyAndReset();
+    }
+}
+
+// The fade sample by sample while it moves.
+void ReverbCharacters::applyFade (float* left, float* right, int n) noexcept
+{
     for (int i = 0; i < n; ++i)
     {
         if (fadingOut)
@@ -252,23 +282,8 @@ void ReverbCharacters::processChunk (float* left, float* right, int variableLeng
             fade = std::min (1.0f, fade + fadeStep);
         }
 
-        // Smoothstep: the gain leaves and reaches its ends with zero slope.
-        const auto gain = level * fade * fade * (3.0f - 2.0f * fade);
+        const auto gain = fadeGainNow();
         left[i] *= gain;
         right[i] *= gain;
-    }
-
-    if (mono)
-        for (int i = 0; i < n; ++i)
-            left[i] = 0.5f * (left[i] + right[i]);
-
-    watchForRest (silentInput, left, mono ? nullptr : right, n);
-
-    if (switchPending)
-    {
-        switchPending = false;
-        current = requested;
-        currentSize = requestedSize;
-        applyAndReset();
     }
 }
