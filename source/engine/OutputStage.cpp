@@ -121,6 +121,43 @@ void fillSmoothed (Smoother& smoother, Values& values, int n) noexcept
             values[static_cast<size_t> (i)] = smoother.getNextValue();
 }
 
+// A setting over one piece: sample by sample while it (or another setting) glides, else the
+// one value it holds, which the loops then keep in a register.
+struct GlidingSetting
+{
+    template <typename Smoother>
+    GlidingSetting (Smoother& smoother, int n) noexcept
+    {
+        fillSmoothed (smoother, values, n);
+    }
+    float operator[] (size_t i) const noexcept { return values[i]; }
+    std::array<float, 64> values;
+};
+
+struct SteadySetting
+{
+    template <typename Smoother>
+    SteadySetting (Smoother& smoother, int) noexcept : value (smoother.getTargetValue())
+    {
+    }
+    float operator[] (size_t) const noexcept { return value; }
+    float value;
+};
+
+// Whether any, or all, lanes of a comparison's mask are set (its two halves tested at once).
+using MaskHalves = unsigned long long __attribute__ ((vector_size (16)));
+[[gnu::always_inline]] inline bool anyLane (SimdLanes::LaneInts mask) noexcept
+{
+    const auto halves = __builtin_bit_cast (MaskHalves, mask);
+    return (halves[0] | halves[1]) != 0;
+}
+
+[[gnu::always_inline]] inline bool allLanes (SimdLanes::LaneInts mask) noexcept
+{
+    const auto halves = __builtin_bit_cast (MaskHalves, mask);
+    return (halves[0] & halves[1]) == ~0ull;
+}
+
 // Whether the input is loud enough to measure, and where the correction then heads: the level
 // difference, within the correction's limit. For four samples' energies, or one sample's.
 template <typename F>
@@ -203,10 +240,11 @@ template <int fixedLength>
     mixedEnergy = levels[2];
 }
 
-template <int fixedLength>
+template <int fixedLength, bool gliding>
 [[gnu::always_inline]] inline void OutputStage::processPiece (float* const* track, const float* const* dry, const float* const* reverb, int channels,
                                                              int variableLength, bool listen) noexcept
 {
+    static_assert (piece == std::tuple_size_v<decltype (GlidingSetting::values)>);
     using Samples = std::array<float, piece>;
     const auto length = fixedLength > 0 ? fixedLength : variableLength;
     const auto used = static_cast<size_t> (channels);
@@ -217,11 +255,8 @@ template <int fixedLength>
     // some are.
     const auto autoGainHeard = autoGain.isSmoothing() || autoGain.getTargetValue() != 0.0f;
 
-    Samples m, o, b, a;
-    fillSmoothed (mix, m, length);
-    fillSmoothed (outputGain, o, length);
-    fillSmoothed (bypass, b, length);
-    fillSmoothed (autoGain, a, length);
+    using Setting = std::conditional_t<gliding, GlidingSetting, SteadySetting>;
+    const Setting m (mix, length), o (outputGain, length), b (bypass, length), a (autoGain, length);
 
     alignas (16) std::array<Samples, 2> mixed;
     for (size_t ch = 0; ch < used; ++ch)
@@ -263,14 +298,14 @@ template <int fixedLength>
             }
         }
         const auto measurable = isMeasurable (dryE, mixedE, channelCount);
-        if (! SimdLanes::any (measurable))
+        if (! anyLane (measurable))
         {
             for (size_t k = 0; k < inGroup; ++k)
                 corrections[i + k] = current;
             continue;
         }
         const auto target = correctionTarget (dryE, mixedE);
-        if (inGroup == SimdLanes::count && SimdLanes::all (measurable))
+        if (inGroup == SimdLanes::count && allLanes (measurable))
         {
             for (size_t k = 0; k < SimdLanes::count; ++k)
             {
@@ -297,20 +332,30 @@ template <int fixedLength>
 
     // The correction's gain is heard only while auto gain is (partly) on; with it off the
     // crossfade gives the output setting exactly, whatever the gain, so it is not computed.
-    alignas (16) Samples correctionGains;
-    if (autoGainHeard)
-        LevelMath::convertAll (corrections.data(), correctionGains.data(), length, 0.0f, [] (auto db) { return LevelMath::dbToGain (db); });
-    else
-        std::fill (correctionGains.begin(), correctionGains.begin() + length, 1.0f);
-
     // With auto gain on the correction replaces the output setting; listen plays the reverb alone.
-    for (size_t ch = 0; ch < used; ++ch)
-        for (size_t i = 0; i < n; ++i)
+    const auto writeOutput = [&] (const auto& correctionGains) {
+        for (size_t ch = 0; ch < used; ++ch)
+            for (size_t i = 0; i < n; ++i)
+            {
+                const auto gain = crossfade (o[i], correctionGains[i], a[i]);
+                const auto processed = listen ? reverb[ch][i] : gain * mixed[ch][i];
+                track[ch][i] = crossfade (processed, dry[ch][i], b[i]);
+            }
+    };
+    if (autoGainHeard)
+    {
+        alignas (16) Samples correctionGains;
+        LevelMath::convertAll (corrections.data(), correctionGains.data(), length, 0.0f, [] (auto db) { return LevelMath::dbToGain (db); });
+        writeOutput (correctionGains);
+    }
+    else
+    {
+        struct Unity
         {
-            const auto gain = crossfade (o[i], correctionGains[i], a[i]);
-            const auto processed = listen ? reverb[ch][i] : gain * mixed[ch][i];
-            track[ch][i] = crossfade (processed, dry[ch][i], b[i]);
-        }
+            float operator[] (size_t) const noexcept { return 1.0f; }
+        };
+        writeOutput (Unity {});
+    }
 }
 
 // The plain reading of the stage, sample by sample, kept as the reference the faster form is
@@ -369,23 +414,32 @@ void OutputStage::processPieceBaseline (float* const* track, const float* const*
                                         bool listen) noexcept
 {
     if (length == 1)
-        processPiece<1> (track, dry, reverb, channels, length, listen);
+        processPiece<1, true> (track, dry, reverb, channels, length, listen);
+    else if (isGliding())
+        processPiece<0, true> (track, dry, reverb, channels, length, listen);
     else
-        processPiece<0> (track, dry, reverb, channels, length, listen);
+        processPiece<0, false> (track, dry, reverb, channels, length, listen);
 }
 
 NADREL_WIDE_TARGET void OutputStage::processPieceWide (float* const* track, const float* const* dry, const float* const* reverb, int channels,
                                                        int length, bool listen) noexcept
 {
     if (length == 1)
-        processPiece<1> (track, dry, reverb, channels, length, listen);
+        processPiece<1, true> (track, dry, reverb, channels, length, listen);
+    else if (isGliding())
+        processPiece<0, true> (track, dry, reverb, channels, length, listen);
     else
-        processPiece<0> (track, dry, reverb, channels, length, listen);
+        processPiece<0, false> (track, dry, reverb, channels, length, listen);
+}
+
+bool OutputStage::isGliding() const noexcept
+{
+    return mix.isSmoothing() || outputGain.isSmoothing() || bypass.isSmoothing() || autoGain.isSmoothing();
 }
 
 bool OutputStage::settle() noexcept
 {
-    bool settled = ! (mix.isSmoothing() || outputGain.isSmoothing() || bypass.isSmoothing() || autoGain.isSmoothing());
+    bool settled = ! isGliding();
     for (auto* weighting : { &dryWeighting, &mixedWeighting })
         for (auto& filter : *weighting)
             settled = filter.settle() && settled;

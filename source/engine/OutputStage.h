@@ -59,7 +59,8 @@ private:
     // fixedLength: 1 for a one-sample call (its loops then fold into straight code), 0 for any.
     static constexpr int piece = 64;
     void processPieces (float* const* track, const float* const* dry, const float* const* reverb, int channels, int length, bool listen) noexcept;
-    template <int fixedLength>
+    // gliding: false when no setting glides (each then holds one value over the piece).
+    template <int fixedLength, bool gliding>
     void processPiece (float* const* track, const float* const* dry, const float* const* reverb, int channels, int length, bool listen) noexcept;
     template <int fixedLength>
     void weighPiece (const float* dryLeft, const float* dryRight, const float* mixedLeft, const float* mixedRight, bool stereo, int length,
@@ -70,6 +71,8 @@ private:
                                bool listen) noexcept;
     void processPieceWide (float* const* track, const float* const* dry, const float* const* reverb, int channels, int length,
                            bool listen) noexcept;
+
+    bool isGliding() const noexcept;
 
     Smoother mix, outputGain, bypass, autoGain;
 

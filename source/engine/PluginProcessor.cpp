@@ -355,14 +355,22 @@ void NadrelProcessor::distanceSpans (juce::AudioBuffer<float>& main, const juce:
         const auto n = juce::jmin (length - begin, Carve::longestSpan);
         const auto at = start + begin;
 
-        std::fill (mono.begin(), mono.begin() + n, 0.0f);
-        if (sidechainChannels > 0)
+        // The voice's channels summed from 0 in their order, then divided by their count; a
+        // stereo voice in one pass.
+        if (sidechainChannels == 2)
         {
+            for (int i = 0; i < n; ++i)
+                mono[static_cast<size_t> (i)] = (0.0f + voice[0][at + i] + voice[1][at + i]) / 2.0f;
+        }
+        else
+        {
+            std::fill (mono.begin(), mono.begin() + n, 0.0f);
             for (int k = 0; k < sidechainChannels; ++k)
                 for (int i = 0; i < n; ++i)
                     mono[static_cast<size_t> (i)] += voice[k][at + i];
-            for (int i = 0; i < n; ++i)
-                mono[static_cast<size_t> (i)] /= static_cast<float> (sidechainChannels);
+            if (sidechainChannels > 0)
+                for (int i = 0; i < n; ++i)
+                    mono[static_cast<size_t> (i)] /= static_cast<float> (sidechainChannels);
         }
 
         std::array<float*, 2> track {}, send {};
