@@ -2,46 +2,76 @@
 
 #include "dsp/WideBuild.h"
 
+#include <algorithm>
 #include <limits>
+
+#if defined(__x86_64__)
+    #include <immintrin.h>
+#endif
 
 namespace InputSanitiser
 {
 namespace
 {
-// sanitised, a vector of V at a time: the comparisons pick exactly what jlimit picks, and a
-// finite float's magnitude is at most the largest float (a NaN's or an infinity's is not).
-template <typename V, typename Ints>
-[[gnu::always_inline]] inline void sanitiseSpan (float* samples, int n) noexcept
+[[gnu::always_inline]] inline float sanitiseOneByOne (float* samples, int n, float peak) noexcept
 {
-    constexpr int width = static_cast<int> (sizeof (V) / sizeof (float));
-    const auto low = V {} - ceiling, high = V {} + ceiling, largest = V {} + std::numeric_limits<float>::max();
-    int i = 0;
-    for (; i + width <= n; i += width)
+    for (int i = 0; i < n; ++i)
     {
-        V x;
-        __builtin_memcpy (&x, samples + i, sizeof (x));
-        const auto bits = __builtin_bit_cast (Ints, x);
-        const auto magnitude = __builtin_bit_cast (V, bits & 0x7fffffff);
-        const auto below = x < low, above = high < x;
-        const auto limited = (below & __builtin_bit_cast (Ints, low)) | (above & __builtin_bit_cast (Ints, high)) | (~(below | above) & bits);
-        const auto result = limited & (magnitude <= largest);
-        __builtin_memcpy (samples + i, &result, sizeof (result));
-    }
-    for (; i < n; ++i)
         samples[i] = sanitised (samples[i]);
+        peak = std::max (peak, std::abs (samples[i]));
+    }
+    return peak;
 }
 
-using FourFloats = float __attribute__ ((vector_size (16)));
-using FourInts = int __attribute__ ((vector_size (16)));
-using EightFloats = float __attribute__ ((vector_size (32)));
-using EightInts = int __attribute__ ((vector_size (32)));
+#if defined(__x86_64__)
+// sanitised, a vector at a time: min and max pick exactly what jlimit picks for every finite
+// sample (they differ only for NaN), and a finite float's magnitude is at most the largest
+// float (a NaN's or an infinity's is not), so the rest become 0.
+float sanitiseBaseline (float* samples, int n) noexcept
+{
+    const auto low = _mm_set1_ps (-ceiling), high = _mm_set1_ps (ceiling), largest = _mm_set1_ps (std::numeric_limits<float>::max());
+    const auto magnitudeBits = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    auto peaks = _mm_setzero_ps();
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const auto x = _mm_loadu_ps (samples + i);
+        const auto finite = _mm_cmple_ps (_mm_and_ps (x, magnitudeBits), largest);
+        const auto result = _mm_and_ps (_mm_max_ps (_mm_min_ps (x, high), low), finite);
+        _mm_storeu_ps (samples + i, result);
+        peaks = _mm_max_ps (peaks, _mm_and_ps (result, magnitudeBits));
+    }
+    alignas (16) float lanes[4];
+    _mm_store_ps (lanes, peaks);
+    return sanitiseOneByOne (samples + i, n - i, std::max ({ lanes[0], lanes[1], lanes[2], lanes[3] }));
+}
 
-void sanitiseBaseline (float* samples, int n) noexcept { sanitiseSpan<FourFloats, FourInts> (samples, n); }
-NADREL_WIDE_TARGET void sanitiseWide (float* samples, int n) noexcept { sanitiseSpan<EightFloats, EightInts> (samples, n); }
+NADREL_WIDE_TARGET float sanitiseWide (float* samples, int n) noexcept
+{
+    const auto low = _mm256_set1_ps (-ceiling), high = _mm256_set1_ps (ceiling), largest = _mm256_set1_ps (std::numeric_limits<float>::max());
+    const auto magnitudeBits = _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff));
+    auto peaks = _mm256_setzero_ps();
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        const auto x = _mm256_loadu_ps (samples + i);
+        const auto finite = _mm256_cmp_ps (_mm256_and_ps (x, magnitudeBits), largest, _CMP_LE_OQ);
+        const auto result = _mm256_and_ps (_mm256_max_ps (_mm256_min_ps (x, high), low), finite);
+        _mm256_storeu_ps (samples + i, result);
+        peaks = _mm256_max_ps (peaks, _mm256_and_ps (result, magnitudeBits));
+    }
+    alignas (32) float lanes[8];
+    _mm256_store_ps (lanes, peaks);
+    return sanitiseOneByOne (samples + i, n - i, *std::max_element (lanes, lanes + 8));
+}
+#else
+float sanitiseBaseline (float* samples, int n) noexcept { return sanitiseOneByOne (samples, n, 0.0f); }
+float sanitiseWide (float* samples, int n) noexcept { return sanitiseOneByOne (samples, n, 0.0f); }
+#endif
 } // namespace
 
-void sanitise (float* samples, int n) noexcept
+float sanitise (float* samples, int n) noexcept
 {
-    WideBuild::enabled() ? sanitiseWide (samples, n) : sanitiseBaseline (samples, n);
+    return WideBuild::enabled() ? sanitiseWide (samples, n) : sanitiseBaseline (samples, n);
 }
 } // namespace InputSanitiser

@@ -18,5 +18,7 @@ inline float sanitised (float x) noexcept
 }
 
 // The same for n samples in place, a vector at a time (the AVX2 build where it runs).
-void sanitise (float* samples, int n) noexcept;
+// Returns the largest magnitude among the results (the peak the readings and the sidechain
+// check need, found on the way).
+float sanitise (float* samples, int n) noexcept;
 } // namespace InputSanitiser

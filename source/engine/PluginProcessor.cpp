@@ -157,17 +157,24 @@ void NadrelProcessor::snapSmoothers() noexcept
 
 // fixedLength: 1 for a one-sample call (its loops then fold into straight code), 0 for any.
 template <int fixedLength>
-void NadrelProcessor::sanitise (juce::AudioBuffer<float>& view, int variableLength) noexcept
+float NadrelProcessor::sanitise (juce::AudioBuffer<float>& view, int variableLength) noexcept
 {
     const auto n = fixedLength > 0 ? fixedLength : variableLength;
+    float peak = 0.0f;
     for (int ch = 0; ch < view.getNumChannels(); ++ch)
     {
         auto* samples = view.getWritePointer (ch);
         if constexpr (fixedLength == 1)
+        {
             samples[0] = InputSanitiser::sanitised (samples[0]);
+            peak = juce::jmax (peak, std::abs (samples[0]));
+        }
         else
-            InputSanitiser::sanitise (samples, n);
+        {
+            peak = juce::jmax (peak, InputSanitiser::sanitise (samples, n));
+        }
     }
+    return peak;
 }
 
 void NadrelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -195,13 +202,13 @@ template <int fixedLength>
 void NadrelProcessor::processCall (juce::AudioBuffer<float>& main, juce::AudioBuffer<float>& sidechain) noexcept
 {
     const auto numSamples = fixedLength > 0 ? fixedLength : main.getNumSamples();
-    sanitise<fixedLength> (main, numSamples);
-    sanitise<fixedLength> (sidechain, numSamples);
+    const auto inputMagnitude = sanitise<fixedLength> (main, numSamples);
+    const auto sidechainMagnitude = sanitise<fixedLength> (sidechain, numSamples);
 
-    const auto decision = sidechainCheck.check (main, sidechain, sidechainActive.load (std::memory_order_relaxed));
+    const auto decision = sidechainCheck.check (main, sidechain, sidechainMagnitude, sidechainActive.load (std::memory_order_relaxed));
     sidechainActive.store (decision.active, std::memory_order_relaxed);
 
-    Readings::raise (inputPeak, magnitudeOf (main));
+    Readings::raise (inputPeak, inputMagnitude);
 
     beginBlock();
 

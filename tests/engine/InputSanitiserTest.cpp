@@ -1,11 +1,14 @@
 // The input's sanitisation runs a vector at a time; every value must come out as the one-sample
-// form gives it, bit for bit, in the AVX2 and the SSE2 build, wherever it sits in a call.
+// form gives it, bit for bit, in the AVX2 and the SSE2 build, wherever it sits in a call, and the
+// peak it returns must be the largest magnitude it left.
 
 #include "dsp/WideBuild.h"
 #include "engine/InputSanitiser.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -29,11 +32,16 @@ TEST (InputSanitiser, EveryValueComesOutAsTheOneSampleFormGivesIt)
                 for (size_t i = 0; i < samples.size(); ++i)
                     samples[i] = values[(first + i) % values.size()];
                 auto expected = samples;
+                float expectedPeak = 0.0f;
                 for (auto& x : expected)
+                {
                     x = InputSanitiser::sanitised (x);
-                InputSanitiser::sanitise (samples.data(), length);
+                    expectedPeak = std::max (expectedPeak, std::abs (x));
+                }
+                const auto peak = InputSanitiser::sanitise (samples.data(), length);
                 EXPECT_EQ (0, std::memcmp (samples.data(), expected.data(), samples.size() * sizeof (float)))
                     << "wide " << wide << ", length " << length << ", first value " << first;
+                EXPECT_EQ (peak, expectedPeak) << "wide " << wide << ", length " << length << ", first value " << first;
             }
     }
     WideBuild::setEnabled (true);
