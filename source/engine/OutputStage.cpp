@@ -7,6 +7,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
+
+#if defined(__SSE__)
+    #include <xmmintrin.h>
+#endif
 
 namespace
 {
@@ -163,7 +168,12 @@ using MaskHalves = unsigned long long __attribute__ ((vector_size (16)));
 template <typename F>
 [[gnu::always_inline]] inline auto isMeasurable (F dryEnergy, F mixedEnergy, float channelCount) noexcept
 {
-    return (dryEnergy / channelCount > SimdLanes::splat<F> (quietestMeasuredEnergy)) & (mixedEnergy > SimdLanes::splat<F> (smallestMixedEnergy));
+    const auto loudEnough = dryEnergy / channelCount > SimdLanes::splat<F> (quietestMeasuredEnergy);
+    const auto mixedAudible = mixedEnergy > SimdLanes::splat<F> (smallestMixedEnergy);
+    if constexpr (std::is_same_v<F, float>)
+        return loudEnough && mixedAudible;
+    else
+        return loudEnough & mixedAudible;
 }
 
 template <typename F>
@@ -171,6 +181,11 @@ template <typename F>
 {
     const auto level = LevelMath::powerRatioToDb (dryEnergy / mixedEnergy);
     const auto limit = SimdLanes::splat<F> (OutputStage::correctionLimitDb);
+#if defined(__SSE__)
+    // The logarithm is always finite, so min and max pick what the comparisons below pick.
+    if constexpr (! std::is_same_v<F, float>)
+        return _mm_max_ps (_mm_min_ps (level, limit), -limit);
+#endif
     return SimdLanes::select (level < -limit, -limit, SimdLanes::select (limit < level, limit, level));
 }
 } // namespace
