@@ -40,21 +40,39 @@ public:
 
     float correctionDb() const noexcept { return correction; }
 
+    // How a call runs: the four weighting filters side by side and the level arithmetic four
+    // samples at a time (the default), or sample by sample, the plain reading of the stage,
+    // kept as the reference. Both give the same bits.
+    enum class Path
+    {
+        lanes,
+        sampleBySample
+    };
+    void setPath (Path newPath) noexcept { path = newPath; }
+
 private:
     using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
 
-    // process over pieces of at most `piece` samples: the smoothed settings, the mix and the
-    // weighted energies sample after sample, the correction's targets four at a time, the
-    // correction itself, then the output.
+    // process over pieces of at most `piece` samples: the smoothed settings, the mix, the
+    // weighted energies (the four weighting filters side by side, sample after sample), the
+    // correction's targets four at a time with the correction following them, then the output.
     // fixedLength: 1 for a one-sample call (its loops then fold into straight code), 0 for any.
     static constexpr int piece = 64;
     void processPieces (float* const* track, const float* const* dry, const float* const* reverb, int channels, int length, bool listen) noexcept;
-    template <int fixedLength>
+    // gliding: false when no setting glides (each then holds one value over the piece).
+    template <int fixedLength, bool gliding>
     void processPiece (float* const* track, const float* const* dry, const float* const* reverb, int channels, int length, bool listen) noexcept;
+    template <int fixedLength>
+    void weighPiece (const float* dryLeft, const float* dryRight, const float* mixedLeft, const float* mixedRight, bool stereo, int length,
+                     float* dryEnergies, float* mixedEnergies) noexcept;
+    void processPieceReference (float* const* track, const float* const* dry, const float* const* reverb, int channels, int length,
+                                bool listen) noexcept;
     void processPieceBaseline (float* const* track, const float* const* dry, const float* const* reverb, int channels, int length,
                                bool listen) noexcept;
     void processPieceWide (float* const* track, const float* const* dry, const float* const* reverb, int channels, int length,
                            bool listen) noexcept;
+
+    bool isGliding() const noexcept;
 
     Smoother mix, outputGain, bypass, autoGain;
 
@@ -66,4 +84,5 @@ private:
     float correction = 0.0f; // dB
     float energyCoefficient = 0.0f;
     float correctionCoefficient = 0.0f;
+    Path path = Path::lanes;
 };

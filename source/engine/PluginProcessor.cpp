@@ -1,9 +1,10 @@
 #include "engine/PluginProcessor.h"
 
 #include "dsp/FlushTiny.h"
-#include "dsp/Magnitude.h"
 #include "editor/PluginEditor.h"
+#include "engine/InputSanitiser.h"
 #include "engine/Readings.h"
+#include "engine/SamplePeak.h"
 #include "reverb/RoomResponses.h"
 #include "state/StateChunk.h"
 
@@ -156,20 +157,24 @@ void NadrelProcessor::snapSmoothers() noexcept
 
 // fixedLength: 1 for a one-sample call (its loops then fold into straight code), 0 for any.
 template <int fixedLength>
-void NadrelProcessor::sanitise (juce::AudioBuffer<float>& view, int variableLength) noexcept
+float NadrelProcessor::sanitise (juce::AudioBuffer<float>& view, int variableLength) noexcept
 {
-    // No real signal comes near +60 dBFS; a host that sends more sends garbage, and a sample
-    // near the float limit would overflow the first gain above 1 and leave every filter and
-    // reverb it reaches stuck on not-a-number.
-    constexpr float ceiling = 1000.0f;
-
     const auto n = fixedLength > 0 ? fixedLength : variableLength;
+    float peak = 0.0f;
     for (int ch = 0; ch < view.getNumChannels(); ++ch)
     {
         auto* samples = view.getWritePointer (ch);
-        for (int i = 0; i < n; ++i)
-            samples[i] = std::isfinite (samples[i]) ? juce::jlimit (-ceiling, ceiling, samples[i]) : 0.0f;
+        if constexpr (fixedLength == 1)
+        {
+            samples[0] = InputSanitiser::sanitised (samples[0]);
+            peak = juce::jmax (peak, std::abs (samples[0]));
+        }
+        else
+        {
+            peak = juce::jmax (peak, InputSanitiser::sanitise (samples, n));
+        }
     }
+    return peak;
 }
 
 void NadrelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -197,20 +202,24 @@ template <int fixedLength>
 void NadrelProcessor::processCall (juce::AudioBuffer<float>& main, juce::AudioBuffer<float>& sidechain) noexcept
 {
     const auto numSamples = fixedLength > 0 ? fixedLength : main.getNumSamples();
-    sanitise<fixedLength> (main, numSamples);
-    sanitise<fixedLength> (sidechain, numSamples);
+    const auto inputMagnitude = sanitise<fixedLength> (main, numSamples);
+    const auto sidechainMagnitude = sanitise<fixedLength> (sidechain, numSamples);
 
-    const auto decision = sidechainCheck.check (main, sidechain, sidechainActive.load (std::memory_order_relaxed));
+    const auto decision = sidechainCheck.check (main, sidechain, sidechainMagnitude, sidechainActive.load (std::memory_order_relaxed));
     sidechainActive.store (decision.active, std::memory_order_relaxed);
 
-    Readings::raise (inputPeak, magnitudeOf (main));
+    Readings::raise (inputPeak, inputMagnitude);
 
     beginBlock();
 
     for (int start = 0; start < numSamples; start += subBlockSize)
         processSubBlock<fixedLength> (main, sidechain, decision.used, start, juce::jmin (subBlockSize, numSamples - start));
 
-    Readings::raise (outputPeak, magnitudeOf (main));
+    float outputMagnitude = 0.0f;
+    for (int ch = 0; ch < main.getNumChannels(); ++ch)
+        outputMagnitude = juce::jmax (outputMagnitude, fixedLength == 1 ? std::abs (main.getReadPointer (ch)[0])
+                                                                        : SamplePeak::of (main.getReadPointer (ch), numSamples));
+    Readings::raise (outputPeak, outputMagnitude);
     autoGainDb.store (outputStage.correctionDb(), std::memory_order_relaxed);
     autoThresholdDb.store (detector.autoThresholdDb(), std::memory_order_relaxed);
 }
@@ -357,14 +366,22 @@ void NadrelProcessor::distanceSpans (juce::AudioBuffer<float>& main, const juce:
         const auto n = juce::jmin (length - begin, Carve::longestSpan);
         const auto at = start + begin;
 
-        std::fill (mono.begin(), mono.begin() + n, 0.0f);
-        if (sidechainChannels > 0)
+        // The voice's channels summed from 0 in their order, then divided by their count; a
+        // stereo voice in one pass.
+        if (sidechainChannels == 2)
         {
+            for (int i = 0; i < n; ++i)
+                mono[static_cast<size_t> (i)] = (0.0f + voice[0][at + i] + voice[1][at + i]) / 2.0f;
+        }
+        else
+        {
+            std::fill (mono.begin(), mono.begin() + n, 0.0f);
             for (int k = 0; k < sidechainChannels; ++k)
                 for (int i = 0; i < n; ++i)
                     mono[static_cast<size_t> (i)] += voice[k][at + i];
-            for (int i = 0; i < n; ++i)
-                mono[static_cast<size_t> (i)] /= static_cast<float> (sidechainChannels);
+            if (sidechainChannels > 0)
+                for (int i = 0; i < n; ++i)
+                    mono[static_cast<size_t> (i)] /= static_cast<float> (sidechainChannels);
         }
 
         std::array<float*, 2> track {}, send {};

@@ -88,9 +88,10 @@ private:
     };
 
     std::atomic<float>* rawParameter (const char* id) const;
+    // Returns the largest magnitude left in the view.
     // fixedLength: 1 for a one-sample call (its loops then fold into straight code), 0 for any.
     template <int fixedLength>
-    static void sanitise (juce::AudioBuffer<float>& view, int variableLength) noexcept;
+    static float sanitise (juce::AudioBuffer<float>& view, int variableLength) noexcept;
     SmoothedTargets smoothedTargets() const noexcept;
     void snapSmoothers() noexcept;
     void beginBlock() noexcept;

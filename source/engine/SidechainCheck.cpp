@@ -20,21 +20,26 @@ constexpr int maximumCopyCount = 1000;
 SidechainCheck::Decision SidechainCheck::check (const juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>& sidechain,
                                                 bool wasActive) noexcept
 {
+    return check (main, sidechain, magnitudeOf (sidechain), wasActive);
+}
+
+SidechainCheck::Decision SidechainCheck::check (const juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>& sidechain,
+                                                float sidechainPeak, bool wasActive) noexcept
+{
     if (sidechain.getNumChannels() == 0)
     {
         sidechainCopyCount = 0;
         return { false, false };
     }
-    return juce::jmin (main.getNumSamples(), sidechain.getNumSamples()) == 1 ? checkSamples<1> (main, sidechain, wasActive)
-                                                                              : checkSamples<0> (main, sidechain, wasActive);
+    return juce::jmin (main.getNumSamples(), sidechain.getNumSamples()) == 1 ? checkSamples<1> (main, sidechain, sidechainPeak, wasActive)
+                                                                              : checkSamples<0> (main, sidechain, sidechainPeak, wasActive);
 }
 
 // fixedLength: 1 for a one-sample call (its loops then fold into straight code), 0 for any.
 template <int fixedLength>
 SidechainCheck::Decision SidechainCheck::checkSamples (const juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>& sidechain,
-                                                       bool wasActive) noexcept
+                                                       float peak, bool wasActive) noexcept
 {
-    const auto peak = magnitudeOf (sidechain);
     if (peak <= silentPeak)
     {
         // Silence right after a copy is the copy going quiet, not a voice pausing.

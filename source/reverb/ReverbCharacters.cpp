@@ -1,6 +1,7 @@
 #include "reverb/ReverbCharacters.h"
 
 #include "dsp/FlushTiny.h"
+#include "dsp/WideBuild.h"
 #include "reverb/ReverbCharDetail.h"
 
 #include <algorithm>
@@ -205,6 +206,20 @@ void ReverbCharacters::processSubBlock (float* left, float* right, int numSample
         processChunk<0> (left + start, right != nullptr ? right + start : nullptr, std::min (blockSize, numSamples - start));
 }
 
+namespace
+{
+[[gnu::always_inline]] inline void applyGain (float* left, float* right, int n, float gain) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        left[i] *= gain;
+    for (int i = 0; i < n; ++i)
+        right[i] *= gain;
+}
+
+void applyGainBaseline (float* left, float* right, int n, float gain) noexcept { applyGain (left, right, n, gain); }
+NADREL_WIDE_TARGET void applyGainWide (float* left, float* right, int n, float gain) noexcept { applyGain (left, right, n, gain); }
+} // namespace
+
 // fixedLength: 1 for a one-sample call (its loops then fold into straight code), 0 for any.
 template <int fixedLength>
 void ReverbCharacters::processChunk (float* left, float* right, int variableLength) noexcept
@@ -235,6 +250,40 @@ void ReverbCharacters::processChunk (float* left, float* right, int variableLeng
 
     run (left, right, n);
 
+    // Not fading, or waiting for the switch: the gain stays as it is for the whole chunk.
+    if (! fadingOut && (switchPending || fade >= 1.0f))
+    {
+        if constexpr (fixedLength == 1)
+        {
+            left[0] *= fadeGainNow();
+            right[0] *= fadeGainNow();
+        }
+        else if (WideBuild::enabled())
+            applyGainWide (left, right, n, fadeGainNow());
+        else
+            applyGainBaseline (left, right, n, fadeGainNow());
+    }
+    else
+        applyFade (left, right, n);
+
+    if (mono)
+        for (int i = 0; i < n; ++i)
+            left[i] = 0.5f * (left[i] + right[i]);
+
+    watchForRest (silentInput, left, mono ? nullptr : right, n);
+
+    if (switchPending)
+    {
+        switchPending = false;
+        current = requested;
+        currentSize = requestedSize;
+        applyAndReset();
+    }
+}
+
+// The fade sample by sample while it moves.
+void ReverbCharacters::applyFade (float* left, float* right, int n) noexcept
+{
     for (int i = 0; i < n; ++i)
     {
         if (fadingOut)
@@ -252,23 +301,8 @@ void ReverbCharacters::processChunk (float* left, float* right, int variableLeng
             fade = std::min (1.0f, fade + fadeStep);
         }
 
-        // Smoothstep: the gain leaves and reaches its ends with zero slope.
-        const auto gain = level * fade * fade * (3.0f - 2.0f * fade);
+        const auto gain = fadeGainNow();
         left[i] *= gain;
         right[i] *= gain;
-    }
-
-    if (mono)
-        for (int i = 0; i < n; ++i)
-            left[i] = 0.5f * (left[i] + right[i]);
-
-    watchForRest (silentInput, left, mono ? nullptr : right, n);
-
-    if (switchPending)
-    {
-        switchPending = false;
-        current = requested;
-        currentSize = requestedSize;
-        applyAndReset();
     }
 }

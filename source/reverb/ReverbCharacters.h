@@ -97,6 +97,9 @@ public:
 private:
     template <int fixedLength>
     void processChunk (float* left, float* right, int variableLength) noexcept;
+    void applyFade (float* left, float* right, int n) noexcept;
+    // Smoothstep: the gain leaves and reaches its ends with zero slope.
+    float fadeGainNow() const noexcept { return level * fade * fade * (3.0f - 2.0f * fade); }
     void watchForRest (bool silentInput, const float* left, const float* right, int n) noexcept;
     bool settleEngine() noexcept;
     int quietBeforeSettling() const noexcept { return static_cast<int> (0.2 * sampleRate); }

@@ -1,9 +1,12 @@
+#include "dsp/WideBuild.h"
 #include "engine/OutputStage.h"
 #include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -163,4 +166,70 @@ TEST (OutputStage, FullScalePeaksReadAsFullScale)
             EXPECT_NEAR (h.processor.outputPeak.load(), 1.0f, 1e-6f);
         }
     }
+}
+
+// The stage's faster form (the weighting filters side by side, the level arithmetic four
+// samples at a time) gives the plain sample-by-sample form's bits: stereo and mono, in calls of
+// every kind of length, through glides of every setting, auto gain on, off and switching, listen,
+// bypass, and an input that is loud, then too quiet to measure, then silent long enough for the
+// weighting filters' states to die away, in the AVX2 build and the SSE2 build.
+TEST (OutputStage, FasterFormGivesThePlainFormsBits)
+{
+    const int length = 2 * second;
+    auto dry = noise (length, 0.5f, 11);
+    const auto reverb = noise (length, 0.2f, 12);
+    for (int i = 0; i < length; ++i)
+    {
+        const auto t = static_cast<double> (i) / rate;
+        auto& x = dry[static_cast<size_t> (i)];
+        x *= t < 0.4 ? (t < 0.2 ? 1.0f : 0.0003f) : (t < 1.2 ? 0.0f : static_cast<float> (t - 1.2)); // loud, quiet, silent, rising
+    }
+    const std::array<int, 10> callLengths { 1, 3, 4, 5, 63, 64, 65, 130, 256, 700 };
+    const std::array<OutputStage::Targets, 5> settings { targets (1.0f, 1.0f, 0.0f, 0.0f), targets (0.4f, 0.7f, 0.0f, 1.0f),
+                                                         targets (0.9f, 1.3f, 0.0f, 1.0f), targets (0.9f, 1.3f, 1.0f, 0.0f),
+                                                         targets (0.2f, 0.5f, 0.0f, 0.0f) };
+    for (const bool wide : { false, true })
+        for (const int channels : { 2, 1 })
+        {
+            if (wide && ! WideBuild::setEnabled (true))
+                continue;
+            WideBuild::setEnabled (wide);
+            Fixture faster (settings[0], channels), plain (settings[0], channels);
+            plain.stage.setPath (OutputStage::Path::sampleBySample);
+            std::array<std::vector<float>, 2> outFaster, outPlain;
+            for (auto* out : { &outFaster, &outPlain })
+                for (size_t ch = 0; ch < 2; ++ch)
+                    (*out)[ch].assign (dry.size(), 0.0f);
+
+            int call = 0;
+            for (int start = 0; start < length; ++call)
+            {
+                const auto n = std::min (callLengths[static_cast<size_t> (call) % callLengths.size()], length - start);
+                const bool listen = call % 23 == 7;
+                if (call % 17 == 0)
+                    for (auto* f : { &faster, &plain })
+                        f->stage.setTargets (settings[static_cast<size_t> (call / 17) % settings.size()]);
+                for (auto [f, out] : { std::pair { &faster, &outFaster }, std::pair { &plain, &outPlain } })
+                {
+                    std::array<float*, 2> track {};
+                    std::array<const float*, 2> dryAt {}, reverbAt {};
+                    for (size_t ch = 0; ch < 2; ++ch)
+                    {
+                        for (int i = start; i < start + n; ++i)
+                            (*out)[ch][static_cast<size_t> (i)] = (ch == 0 ? 0.3f : -0.6f) * dry[static_cast<size_t> (i)];
+                        track[ch] = (*out)[ch].data() + start;
+                        dryAt[ch] = dry.data() + start;
+                        reverbAt[ch] = reverb.data() + start;
+                    }
+                    f->stage.process (track.data(), dryAt.data(), reverbAt.data(), channels, n, listen);
+                }
+                ASSERT_EQ (faster.stage.correctionDb(), plain.stage.correctionDb()) << "call " << call;
+                for (size_t ch = 0; ch < 2; ++ch)
+                    ASSERT_EQ (0, std::memcmp (outFaster[ch].data() + start, outPlain[ch].data() + start, sizeof (float) * static_cast<size_t> (n)))
+                        << "wide " << wide << ", channels " << channels << ", channel " << ch << ", call " << call << " at " << start;
+                start += n;
+            }
+            EXPECT_NE (faster.stage.correctionDb(), 0.0f) << "the correction moved";
+        }
+    WideBuild::setEnabled (true);
 }
