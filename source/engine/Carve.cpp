@@ -75,7 +75,7 @@ using Floats = SimdLanes::Lanes;
 // The bells of the cuts given, four bands at a time: a bell of cutDb at the band's centre with
 // Q 3 (StateVariableFilter::setWarpedBell, the same arithmetic).
 template <typename Bands, typename Bells>
-void tuneBells (const Bands& warps, const Bands& cutsDb, Bells& bells) noexcept
+[[gnu::always_inline]] inline void tuneBells (const Bands& warps, const Bands& cutsDb, Bells& bells) noexcept
 {
     for (size_t b = 0; b < warps.size(); b += SimdLanes::count)
     {
@@ -156,7 +156,7 @@ using EightInts = int __attribute__ ((vector_size (32)));
 } // namespace
 
 // All sixteen bands side by side, their states held in registers over the samples.
-template <int fixedLength>
+template <int fixedLength, bool wide>
 [[gnu::always_inline]] inline void Carve::analyseBody (const float* sidechain, const float* smoothedAmounts, int variableLength) noexcept
 {
     const auto n = fixedLength > 0 ? fixedLength : variableLength;
@@ -198,7 +198,10 @@ template <int fixedLength>
         {
             for (size_t h = 0; h < halves; ++h)
                 __builtin_memcpy (a.envelopes.data() + 8 * h, &envelopes[h], sizeof (Eight));
-            update (smoothedAmounts[i] * amount, i);
+            if constexpr (wide)
+                updateWide (smoothedAmounts[i] * amount, i);
+            else
+                updateBaseline (smoothedAmounts[i] * amount, i);
             counter = 0;
         }
         else
@@ -219,21 +222,21 @@ template <int fixedLength>
 void Carve::analyseBaseline (const float* sidechain, const float* smoothedAmounts, int n) noexcept
 {
     if (n == 1)
-        analyseBody<1> (sidechain, smoothedAmounts, n);
+        analyseBody<1, false> (sidechain, smoothedAmounts, n);
     else
-        analyseBody<0> (sidechain, smoothedAmounts, n);
+        analyseBody<0, false> (sidechain, smoothedAmounts, n);
 }
 
 NADREL_WIDE_TARGET void Carve::analyseWide (const float* sidechain, const float* smoothedAmounts, int n) noexcept
 {
     if (n == 1)
-        analyseBody<1> (sidechain, smoothedAmounts, n);
+        analyseBody<1, true> (sidechain, smoothedAmounts, n);
     else
-        analyseBody<0> (sidechain, smoothedAmounts, n);
+        analyseBody<0, true> (sidechain, smoothedAmounts, n);
 }
 
 // New cuts from the analysis, in force from `sample` of the samples being analysed.
-void Carve::update (float strength, int sample) noexcept
+[[gnu::always_inline]] inline void Carve::updateBody (float strength, int sample) noexcept
 {
     // A sidechain below -90 dB in every band asks for no cut at all; once the weights have
     // glided all the way to 0 the bells are flat and inactive, and stay exactly so. (The
@@ -268,6 +271,16 @@ void Carve::update (float strength, int sample) noexcept
     run.clearFirst = wasActive && ! cutting;
     tuneBells (warps, cuts, run.bells);
     run.bells.active = cutting;
+}
+
+void Carve::updateBaseline (float strength, int sample) noexcept
+{
+    updateBody (strength, sample);
+}
+
+NADREL_WIDE_TARGET void Carve::updateWide (float strength, int sample) noexcept
+{
+    updateBody (strength, sample);
 }
 
 bool Carve::settle() noexcept

@@ -103,13 +103,15 @@ private:
 
     const Bells& latest() const noexcept { return runs[static_cast<size_t> (numRuns - 1)].bells; }
 
-    void update (float strength, int sample) noexcept;
+    void updateBody (float strength, int sample) noexcept;
+    void updateBaseline (float strength, int sample) noexcept;
+    void updateWide (float strength, int sample) noexcept;
     void flattenBells() noexcept;
     void clearBellStates() noexcept;
     void carveDone() noexcept;
 
     // fixedLength: 1 for a one-sample call (its loops then fold into straight code), 0 for any.
-    template <int fixedLength>
+    template <int fixedLength, bool wide>
     void analyseBody (const float* sidechain, const float* smoothedAmounts, int n) noexcept;
     void analyseBaseline (const float* sidechain, const float* smoothedAmounts, int n) noexcept;
     void analyseWide (const float* sidechain, const float* smoothedAmounts, int n) noexcept;
