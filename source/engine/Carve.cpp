@@ -42,10 +42,11 @@ void Carve::prepare (double newSampleRate) noexcept
     {
         const auto position = static_cast<double> (b) / (numBands - 1);
         centres[b] = static_cast<float> (lowestCentreHz * std::pow (highestCentreHz / lowestCentreHz, position));
-        warps[b] = StateVariableFilter::warp (centres[b], fs);
+        const auto warp = StateVariableFilter::warp (centres[b], fs);
+        warps[coefficientSlot (b)] = warp;
 
         StateVariableFilter bandpass;
-        bandpass.setWarpedCoefficients (warps[b], analysisDamping);
+        bandpass.setWarpedCoefficients (warp, analysisDamping);
         analysis.a1[b] = bandpass.a1;
         analysis.a2[b] = bandpass.a2;
         analysis.a3[b] = bandpass.a3;
@@ -72,16 +73,18 @@ namespace
 {
 using Floats = SimdLanes::Lanes;
 
-// The bells of the cuts given, four bands at a time: a bell of cutDb at the band's centre with
-// Q 3 (StateVariableFilter::setWarpedBell, the same arithmetic).
+// The bells of the cuts given (by band), four at a time in the bells' order (warps and bells by
+// slot, bands g + 12, g + 8, g + 4 and g in slots 4g to 4g + 3): a bell of cutDb at the band's
+// centre with Q 3 (StateVariableFilter::setWarpedBell, the same arithmetic).
 template <typename Bands, typename Bells>
 [[gnu::always_inline]] inline void tuneBells (const Bands& warps, const Bands& cutsDb, Bells& bells) noexcept
 {
     for (size_t b = 0; b < warps.size(); b += SimdLanes::count)
     {
-        Floats g, cut;
+        Floats g;
         __builtin_memcpy (&g, warps.data() + b, sizeof (g));
-        __builtin_memcpy (&cut, cutsDb.data() + b, sizeof (cut));
+        const auto first = b / SimdLanes::count;
+        const Floats cut { cutsDb[first + 12], cutsDb[first + 8], cutsDb[first + 4], cutsDb[first] };
         // 10^(cut / 40) as e^(ln 10 · cut / 40), in double precision: within rounding of the
         // C library's powf (which misrounds a few values in 100,000).
         const auto A = LogExp::expScaled (cut / 40.0f, 2.302585092994045684);
@@ -100,11 +103,8 @@ template <typename Bands, typename Bells>
 
 void Carve::clearBellStates() noexcept
 {
-    for (auto& state : bellStates)
-    {
-        state.ic1.fill (0.0f);
-        state.ic2.fill (0.0f);
-    }
+    bellStates.ic1.fill (0.0f);
+    bellStates.ic2.fill (0.0f);
 }
 
 void Carve::flattenBells() noexcept
@@ -295,15 +295,22 @@ bool Carve::settle() noexcept
     return weightsSettled && settled;
 }
 
+[[gnu::always_inline]] inline float Carve::chain (const Bells& bells, size_t channel, float x) noexcept
+{
+    for (size_t b = 0; b < numBands; ++b)
+    {
+        const auto c = coefficientSlot (b), s = stateSlot (channel, b);
+        x = x + bells.m1[c] * StateVariableFilter::step (x, bells.a1[c], bells.a2[c], bells.a3[c], bellStates.ic1[s], bellStates.ic2[s]);
+    }
+    return x;
+}
+
 float Carve::process (int channel, float x) noexcept
 {
     const auto& bells = latest();
     if (! bells.active)
         return x;
-    auto& state = bellStates[static_cast<size_t> (channel)];
-    for (size_t b = 0; b < numBands; ++b)
-        x = x + bells.m1[b] * StateVariableFilter::step (x, bells.a1[b], bells.a2[b], bells.a3[b], state.ic1[b], state.ic2[b]);
-    return x;
+    return chain (bells, static_cast<size_t> (channel), x);
 }
 
 void Carve::process (float* const* channels, int numChannelsToProcess, int n) noexcept
@@ -340,154 +347,187 @@ void Carve::process (float* const* channels, int numChannelsToProcess, int n) no
 
 // The sixteen bells are in series, so a sample through them is a chain of sixteen dependent
 // filter steps and the processor waits on every one. Run as a pipeline instead, bell b takes
-// sample t − b at step t: the sixteen filter steps of one pipeline step are independent and
-// run side by side in vector registers, eight at a time, and the two channels' pipelines side
-// by side too. Each bell still sees its own samples in order with the same arithmetic, so the
-// result is exactly that of the plain chain. New cuts reach the bells one step apart, as the
-// first sample they belong to passes down the chain.
+// sample t − b at step t: the filter steps of one pipeline step are independent and run side
+// by side in vector registers, four groups of four bells of both channels. Each bell still sees
+// its own samples in order with the same arithmetic, so the result is exactly that of the plain
+// chain. New cuts reach the bells one step apart, as the first sample they belong to passes
+// down the chain. Filling and draining the pipeline costs fifteen steps, so the few samples of
+// a short stretch go down the plain chain instead.
 [[gnu::always_inline]] inline void Carve::carveStretch (float* const* channels, int numChannelsToProcess, int firstRun, int lastRun, int end) noexcept
 {
-    // Lane k of group g holds bell g + 2k, so bell 2k + 1 takes its input from the same lane of
-    // group 0, and bell 2k from lane k − 1 of group 1 (bell 0 the new sample).
-    constexpr size_t groups = 2;
-    constexpr size_t lanes = 8;
-    constexpr int depth = numBands - 1; // steps from a sample entering bell 0 to leaving bell 15
+    constexpr int shortestPipelined = 4;
     const auto begin = runs[static_cast<size_t> (firstRun)].start;
     const auto n = end - begin;
-    const auto used = static_cast<size_t> (juce::jlimit (1, numChannels, numChannelsToProcess));
+    const auto stereo = numChannelsToProcess > 1;
 
-    auto gather = [] (const Bands<float>& bands, size_t g, Eight& v) {
-        for (size_t k = 0; k < lanes; ++k)
-            v[k] = bands[g + groups * k];
-    };
-
-    struct Pipeline
+    if (n < shortestPipelined)
     {
-        float* samples = nullptr;
-        std::array<Eight, groups> ic1 {}, ic2 {}, out {};
-    };
-    std::array<Pipeline, numChannels> pipes;
-    for (size_t ch = 0; ch < used; ++ch)
-    {
-        pipes[ch].samples = channels[ch] + begin;
-        for (size_t g = 0; g < groups; ++g)
+        auto r = firstRun;
+        for (int i = begin; i < end; ++i)
         {
-            gather (bellStates[ch].ic1, g, pipes[ch].ic1[g]);
-            gather (bellStates[ch].ic2, g, pipes[ch].ic2[g]);
+            while (r < lastRun && runs[static_cast<size_t> (r + 1)].start <= i)
+                ++r;
+            const auto& bells = runs[static_cast<size_t> (r)].bells;
+            for (size_t ch = 0; ch < (stereo ? 2u : 1u); ++ch)
+                channels[ch][i] = chain (bells, ch, channels[ch][i]);
         }
+        return;
     }
 
-    std::array<Eight, groups> a1, a2, a3, m1;
-    std::array<EightInts, groups> band;
+    // Group g takes group g − 1's outputs of the step before, lane for lane; group 0 takes
+    // group 3's one lane on (bell 4j − 1 sits one lane above bell 4j), the new sample coming
+    // into lanes 3 and 7, and bell 15 leaves from lanes 0 and 4.
+    constexpr size_t groups = 4;
+    constexpr int depth = numBands - 1; // steps from a sample entering bell 0 to leaving bell 15
+    static_assert (updateInterval >= numBands, "one set of new cuts reaches the last bell before the next sets out");
+
+    // A mono track runs its channel through both halves (the second's results are dropped, and
+    // written before the first's) and keeps the second half's states as they were.
+    float* const left = channels[0] + begin;
+    float* const right = stereo ? channels[1] + begin : left;
+
+    std::array<Eight, groups> ic1, ic2, out {};
     for (size_t g = 0; g < groups; ++g)
     {
-        const auto& bells = runs[static_cast<size_t> (firstRun)].bells;
-        gather (bells.a1, g, a1[g]);
-        gather (bells.a2, g, a2[g]);
-        gather (bells.a3, g, a3[g]);
-        gather (bells.m1, g, m1[g]);
-        for (size_t k = 0; k < lanes; ++k)
-            band[g][k] = static_cast<int> (g + groups * k);
+        __builtin_memcpy (&ic1[g], bellStates.ic1.data() + 8 * g, sizeof (Eight));
+        __builtin_memcpy (&ic2[g], bellStates.ic2.data() + 8 * g, sizeof (Eight));
     }
 
-    // The run whose cuts are on their way down the bells, and the step at which they reach bell 0.
+    // The coefficients, the same in both halves: a1, a2, a3 and m1 of each group.
+    std::array<std::array<Eight, groups>, 4> coefficients;
+    {
+        const auto& bells = runs[static_cast<size_t> (firstRun)].bells;
+        const Bands<float>* const sources[] { &bells.a1, &bells.a2, &bells.a3, &bells.m1 };
+        for (size_t c = 0; c < 4; ++c)
+            for (size_t g = 0; g < groups; ++g)
+            {
+                Floats four;
+                __builtin_memcpy (&four, sources[c]->data() + 4 * g, sizeof (four));
+                coefficients[c][g] = __builtin_shufflevector (four, four, 0, 1, 2, 3, 0, 1, 2, 3);
+            }
+    }
+
+    // The bells of each lane, to tell which have a sample while the pipeline fills and drains.
+    static constexpr EightInts bellOf[groups] {
+        { 12, 8, 4, 0, 12, 8, 4, 0 },
+        { 13, 9, 5, 1, 13, 9, 5, 1 },
+        { 14, 10, 6, 2, 14, 10, 6, 2 },
+        { 15, 11, 7, 3, 15, 11, 7, 3 },
+    };
+
+    auto step = [&] (int t, auto masked) {
+        constexpr bool filling = decltype (masked)::value;
+        float l = 0.0f, r = 0.0f;
+        if (! filling || t < n)
+        {
+            l = left[t];
+            r = right[t];
+        }
+        const Eight x { l, l, l, l, r, r, r, r };
+        const std::array<Eight, groups> in { __builtin_shufflevector (out[3], x, 1, 2, 3, 11, 5, 6, 7, 15), out[0], out[1], out[2] };
+        for (size_t g = 0; g < groups; ++g)
+        {
+            const auto u = in[g];
+            const auto& a1 = coefficients[0][g];
+            const auto& a2 = coefficients[1][g];
+            const auto& a3 = coefficients[2][g];
+            const auto& m1 = coefficients[3][g];
+            const auto q3 = u - ic2[g];
+            const auto q1 = a1 * ic1[g] + a2 * q3;
+            const auto q2 = ic2[g] + a2 * ic1[g] + a3 * q3;
+            out[g] = u + m1 * q1;
+            const auto next1 = 2.0f * q1 - ic1[g];
+            const auto next2 = 2.0f * q2 - ic2[g];
+            if constexpr (filling)
+            {
+                // Bells without a sample keep their state.
+                const auto sample = t - bellOf[g];
+                const auto busy = (sample >= 0) & (sample < n);
+                ic1[g] = busy ? next1 : ic1[g];
+                ic2[g] = busy ? next2 : ic2[g];
+            }
+            else
+            {
+                ic1[g] = next1;
+                ic2[g] = next2;
+            }
+        }
+        if (! filling || t >= depth)
+        {
+            right[t - depth] = out[3][4];
+            left[t - depth] = out[3][0];
+        }
+    };
+
+    // Bell b takes the arriving cuts at step arrivalStep + b, in both halves.
+    static constexpr EightInts lanesOf[4] {
+        { 0, 0, 0, -1, 0, 0, 0, -1 },
+        { 0, 0, -1, 0, 0, 0, -1, 0 },
+        { 0, -1, 0, 0, 0, -1, 0, 0 },
+        { -1, 0, 0, 0, -1, 0, 0, 0 },
+    };
+    auto arrive = [&] (const Bells& bells, size_t b) {
+        const auto lanes = lanesOf[b / groups];
+        const auto slot = coefficientSlot (b);
+        const Bands<float>* const sources[] { &bells.a1, &bells.a2, &bells.a3, &bells.m1 };
+        for (size_t c = 0; c < 4; ++c)
+        {
+            auto& v = coefficients[c][b % groups];
+            v = lanes ? (*sources[c])[slot] - Eight {} : v; // x − 0 is x in every lane
+        }
+    };
+
+    // Steps between events (the pipeline filled, draining, cuts setting out or all arrived)
+    // run in loops of one kind.
+    const auto total = n + depth;
     auto nextRun = firstRun + 1;
     int arriving = -1, arrivalStep = 0;
-    static constexpr EightInts laneOf[] {
-        { -1, 0, 0, 0, 0, 0, 0, 0 }, { 0, -1, 0, 0, 0, 0, 0, 0 }, { 0, 0, -1, 0, 0, 0, 0, 0 }, { 0, 0, 0, -1, 0, 0, 0, 0 },
-        { 0, 0, 0, 0, -1, 0, 0, 0 }, { 0, 0, 0, 0, 0, -1, 0, 0 }, { 0, 0, 0, 0, 0, 0, -1, 0 }, { 0, 0, 0, 0, 0, 0, 0, -1 },
-    };
-
-    // One pipeline step of each channel. While cuts arrive, bell t − arrivalStep takes them; its
-    // group (`arrival`, 0 or 1) is known when compiled, so both groups stay in their registers.
-    auto step = [&] (int t, auto masked, auto arrival) {
-        constexpr int arrivingGroup = decltype (arrival)::value;
-        if constexpr (arrivingGroup >= 0)
-        {
-            const auto b = static_cast<size_t> (t - arrivalStep);
-            const auto lane = laneOf[b / groups];
-            const auto& bells = runs[static_cast<size_t> (arriving)].bells;
-            constexpr auto g = static_cast<size_t> (arrivingGroup);
-            a1[g] = lane ? bells.a1[b] - Eight {} : a1[g]; // x − 0 is x in every lane
-            a2[g] = lane ? bells.a2[b] - Eight {} : a2[g];
-            a3[g] = lane ? bells.a3[b] - Eight {} : a3[g];
-            m1[g] = lane ? bells.m1[b] - Eight {} : m1[g];
-            if (b == numBands - 1)
-                arriving = -1;
-        }
-
-        std::array<EightInts, groups> busy {};
-        if constexpr (decltype (masked)::value)
-            for (size_t g = 0; g < groups; ++g)
-            {
-                // While the pipeline fills and drains, bells without a sample keep their state.
-                const auto sample = t - band[g];
-                busy[g] = (sample >= 0) & (sample < n);
-            }
-
-        for (size_t ch = 0; ch < used; ++ch)
-        {
-            auto& p = pipes[ch];
-            const auto next = t < n ? p.samples[t] : 0.0f;
-            const std::array<Eight, groups> in {
-                __builtin_shufflevector (Eight { next, 0, 0, 0, 0, 0, 0, 0 }, p.out[1], 0, 8, 9, 10, 11, 12, 13, 14),
-                p.out[0],
-            };
-            for (size_t g = 0; g < groups; ++g)
-            {
-                const auto u = in[g];
-                const auto ic1 = p.ic1[g];
-                const auto ic2 = p.ic2[g];
-                const auto q3 = u - ic2;
-                const auto q1 = a1[g] * ic1 + a2[g] * q3;
-                const auto q2 = ic2 + a2[g] * ic1 + a3[g] * q3;
-                p.out[g] = u + m1[g] * q1;
-                const auto next1 = 2.0f * q1 - ic1;
-                const auto next2 = 2.0f * q2 - ic2;
-                if constexpr (decltype (masked)::value)
-                {
-                    p.ic1[g] = busy[g] ? next1 : ic1;
-                    p.ic2[g] = busy[g] ? next2 : ic2;
-                }
-                else
-                {
-                    p.ic1[g] = next1;
-                    p.ic2[g] = next2;
-                }
-            }
-            if (t >= depth && t - depth < n)
-                p.samples[t - depth] = p.out[1][lanes - 1];
-        }
-    };
-
-    auto stepAt = [&] (int t, auto masked) {
+    for (int t = 0; t < total;)
+    {
         if (arriving < 0 && nextRun <= lastRun && runs[static_cast<size_t> (nextRun)].start - begin == t)
         {
             arriving = nextRun++;
             arrivalStep = t;
         }
-        if (arriving < 0)
-            step (t, masked, std::integral_constant<int, -1> {});
-        else if ((t - arrivalStep) % 2 == 0)
-            step (t, masked, std::integral_constant<int, 0> {});
+        const auto filling = t < depth || t >= n;
+        auto stop = t < depth ? depth : (t < n ? n : total);
+        if (arriving >= 0)
+            stop = juce::jmin (stop, arrivalStep + numBands);
+        else if (nextRun <= lastRun)
+            stop = juce::jmin (stop, runs[static_cast<size_t> (nextRun)].start - begin);
+
+        if (arriving >= 0)
+        {
+            const auto& bells = runs[static_cast<size_t> (arriving)].bells;
+            if (filling)
+                for (; t < stop; ++t)
+                {
+                    arrive (bells, static_cast<size_t> (t - arrivalStep));
+                    step (t, std::true_type {});
+                }
+            else
+                for (; t < stop; ++t)
+                {
+                    arrive (bells, static_cast<size_t> (t - arrivalStep));
+                    step (t, std::false_type {});
+                }
+            if (t - arrivalStep == numBands)
+                arriving = -1;
+        }
+        else if (filling)
+            for (; t < stop; ++t)
+                step (t, std::true_type {});
         else
-            step (t, masked, std::integral_constant<int, 1> {});
-    };
+            for (; t < stop; ++t)
+                step (t, std::false_type {});
+    }
 
-    for (int t = 0; t < depth; ++t)
-        stepAt (t, std::true_type {});
-    for (int t = depth; t < n; ++t)
-        stepAt (t, std::false_type {});
-    for (int t = juce::jmax (depth, n); t < n + depth; ++t)
-        stepAt (t, std::true_type {});
-
-    for (size_t ch = 0; ch < used; ++ch)
-        for (size_t g = 0; g < groups; ++g)
-            for (size_t k = 0; k < lanes; ++k)
-            {
-                bellStates[ch].ic1[g + groups * k] = pipes[ch].ic1[g][k];
-                bellStates[ch].ic2[g + groups * k] = pipes[ch].ic2[g][k];
-            }
+    for (size_t g = 0; g < groups; ++g)
+    {
+        const auto states = stereo ? sizeof (Eight) : sizeof (Eight) / 2; // a mono track's second half stays
+        __builtin_memcpy (bellStates.ic1.data() + 8 * g, &ic1[g], states);
+        __builtin_memcpy (bellStates.ic2.data() + 8 * g, &ic2[g], states);
+    }
 }
 
 void Carve::carveStretchBaseline (float* const* channels, int numChannelsToProcess, int firstRun, int lastRun, int end) noexcept

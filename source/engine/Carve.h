@@ -73,8 +73,14 @@ private:
         float fall = 0.0f;
     };
 
-    // One set of cuts: the bells' coefficients (the same on both channels), and whether any
-    // band is cut at all.
+    // The bells run as a pipeline (see carveStretch) in four groups of four bells: bell b in
+    // group b % 4, at lane 3 − b / 4 for channel 0 and lane 7 − b / 4 for channel 1. The
+    // coefficients and states are kept in that order, so that the pipeline loads them whole.
+    static constexpr size_t coefficientSlot (size_t band) noexcept { return 4 * (band % 4) + 3 - band / 4; }
+    static constexpr size_t stateSlot (size_t channel, size_t band) noexcept { return 8 * (band % 4) + 4 * channel + 3 - band / 4; }
+
+    // One set of cuts: the bells' coefficients (the same on both channels, by coefficientSlot),
+    // and whether any band is cut at all.
     struct Bells
     {
         alignas (32) Bands<float> a1 {};
@@ -84,10 +90,11 @@ private:
         bool active = false;
     };
 
+    // Both channels' bell states, by stateSlot.
     struct BellStates
     {
-        alignas (32) Bands<float> ic1 {};
-        alignas (32) Bands<float> ic2 {};
+        alignas (32) std::array<float, numChannels * numBands> ic1 {};
+        alignas (32) std::array<float, numChannels * numBands> ic2 {};
     };
 
     // The cuts of the samples analysed and not yet carved: run 0 is in force from the first
@@ -115,6 +122,7 @@ private:
     void analyseBody (const float* sidechain, const float* smoothedAmounts, int n) noexcept;
     void analyseBaseline (const float* sidechain, const float* smoothedAmounts, int n) noexcept;
     void analyseWide (const float* sidechain, const float* smoothedAmounts, int n) noexcept;
+    float chain (const Bells& bells, size_t channel, float x) noexcept;
     void carveStretch (float* const* channels, int numChannelsToProcess, int firstRun, int lastRun, int end) noexcept;
     void carveStretchBaseline (float* const* channels, int numChannelsToProcess, int firstRun, int lastRun, int end) noexcept;
     void carveStretchWide (float* const* channels, int numChannelsToProcess, int firstRun, int lastRun, int end) noexcept;
@@ -123,12 +131,12 @@ private:
 
     double sampleRate = 44100.0;
     Bands<float> centres {};
-    Bands<float> warps {}; // pre-warped centres: the bells retune every update, the centres never move
+    Bands<float> warps {}; // pre-warped centres by coefficientSlot: the bells retune every update, the centres never move
 
     AnalysisBank analysis;
     std::array<Run, maxRuns> runs {};
     int numRuns = 1;
-    std::array<BellStates, numChannels> bellStates;
+    BellStates bellStates;
     alignas (16) Bands<float> weights {};
     alignas (16) Bands<float> cuts {};
     float weightCoefficient = 0.0f;
