@@ -47,9 +47,9 @@ void Carve::prepare (double newSampleRate) noexcept
 
         StateVariableFilter bandpass;
         bandpass.setWarpedCoefficients (warp, analysisDamping);
-        analysis.a1[b] = bandpass.a1;
-        analysis.a2[b] = bandpass.a2;
-        analysis.a3[b] = bandpass.a3;
+        analysis.a1[coefficientSlot (b)] = bandpass.a1;
+        analysis.a2[coefficientSlot (b)] = bandpass.a2;
+        analysis.a3[coefficientSlot (b)] = bandpass.a3;
     }
     analysis.rise = EnvelopeFollower::timeCoefficient (envelopeRiseSeconds, fs);
     analysis.fall = EnvelopeFollower::timeCoefficient (envelopeFallSeconds, fs);
@@ -73,18 +73,17 @@ namespace
 {
 using Floats = SimdLanes::Lanes;
 
-// The bells of the cuts given (by band), four at a time in the bells' order (warps and bells by
-// slot, bands g + 12, g + 8, g + 4 and g in slots 4g to 4g + 3): a bell of cutDb at the band's
-// centre with Q 3 (StateVariableFilter::setWarpedBell, the same arithmetic).
+// The bells of the cuts given, four at a time (all in the bells' order, by coefficientSlot):
+// a bell of cutDb at the band's centre with Q 3 (StateVariableFilter::setWarpedBell, the same
+// arithmetic).
 template <typename Bands, typename Bells>
 [[gnu::always_inline]] inline void tuneBells (const Bands& warps, const Bands& cutsDb, Bells& bells) noexcept
 {
     for (size_t b = 0; b < warps.size(); b += SimdLanes::count)
     {
-        Floats g;
+        Floats g, cut;
         __builtin_memcpy (&g, warps.data() + b, sizeof (g));
-        const auto first = b / SimdLanes::count;
-        const Floats cut { cutsDb[first + 12], cutsDb[first + 8], cutsDb[first + 4], cutsDb[first] };
+        __builtin_memcpy (&cut, cutsDb.data() + b, sizeof (cut));
         // 10^(cut / 40) as e^(ln 10 · cut / 40), in double precision: within rounding of the
         // C library's powf (which misrounds a few values in 100,000).
         const auto A = LogExp::expScaled (cut / 40.0f, 2.302585092994045684);
@@ -153,6 +152,27 @@ namespace
 // Eight floats side by side (one AVX register, or two SSE2 registers).
 using Eight = float __attribute__ ((vector_size (32)));
 using EightInts = int __attribute__ ((vector_size (32)));
+
+[[gnu::always_inline]] inline bool allLanes (EightInts mask) noexcept
+{
+    const auto halves = __builtin_bit_cast (std::array<SimdLanes::LaneInts, 2>, mask);
+    return SimdLanes::all (halves[0] & halves[1]);
+}
+
+[[gnu::always_inline]] inline bool anyLane (EightInts mask) noexcept
+{
+    const auto halves = __builtin_bit_cast (std::array<SimdLanes::LaneInts, 2>, mask);
+    return SimdLanes::any (halves[0] | halves[1]);
+}
+
+// The largest of eight floats (none of them NaN).
+[[gnu::always_inline]] inline float largest (Eight v) noexcept
+{
+    auto larger = [] (auto a, auto b) { return a < b ? b : a; };
+    const auto four = larger (__builtin_shufflevector (v, v, 0, 1, 2, 3), __builtin_shufflevector (v, v, 4, 5, 6, 7));
+    const auto two = larger (four, __builtin_shufflevector (four, four, 2, 3, 0, 1));
+    return juce::jmax (two[0], two[1]);
+}
 } // namespace
 
 // All sixteen bands side by side, their states held in registers over the samples.
@@ -235,32 +255,47 @@ NADREL_WIDE_TARGET void Carve::analyseWide (const float* sidechain, const float*
         analyseBody<0, true> (sidechain, smoothedAmounts, n);
 }
 
-// New cuts from the analysis, in force from `sample` of the samples being analysed.
+// New cuts from the analysis, in force from `sample` of the samples being analysed. All sixteen
+// bands side by side (in the bells' order, as the analysis keeps them).
 [[gnu::always_inline]] inline void Carve::updateBody (float strength, int sample) noexcept
 {
+    constexpr size_t halves = numBands / 8;
+    std::array<Eight, halves> envelopes, w;
+    for (size_t h = 0; h < halves; ++h)
+    {
+        __builtin_memcpy (&envelopes[h], analysis.envelopes.data() + 8 * h, sizeof (Eight));
+        __builtin_memcpy (&w[h], weights.data() + 8 * h, sizeof (Eight));
+    }
+
     // A sidechain below -90 dB in every band asks for no cut at all; once the weights have
     // glided all the way to 0 the bells are flat and inactive, and stay exactly so. (The
     // margin below -90 dB is far larger than any rounding of the levels.)
-    const auto loudest = *std::max_element (analysis.envelopes.begin(), analysis.envelopes.end());
-    if (loudest < 3.1e-5f && std::all_of (weights.begin(), weights.end(), [] (float w) { return w == 0.0f; }))
+    const auto quiet = (envelopes[0] < 3.1e-5f) & (envelopes[1] < 3.1e-5f) & (w[0] == 0.0f) & (w[1] == 0.0f);
+    if (allLanes (quiet))
         return;
 
     Bands<float> levels {};
     LevelMath::convertAll (analysis.envelopes.data(), levels.data(), numBands, 1.0f,
                            [] (auto e) { return LevelMath::gainToDb (e, floorDb); });
-    auto strongest = floorDb;
-    for (const auto level : levels)
-        strongest = juce::jmax (strongest, level);
+    std::array<Eight, halves> level;
+    for (size_t h = 0; h < halves; ++h)
+        __builtin_memcpy (&level[h], levels.data() + 8 * h, sizeof (Eight));
+    // The levels never lie below floorDb, and the largest is the same whatever the order.
+    const auto strongest = largest (level[0] < level[1] ? level[1] : level[0]);
 
     const auto depthDb = deepestCutDb * juce::jmin (strength, 1.0f);
-    bool cutting = false;
-    for (size_t b = 0; b < numBands; ++b)
+    EightInts cutting {};
+    for (size_t h = 0; h < halves; ++h)
     {
-        const auto target = strongest <= quietestAnalysedDb ? 0.0f
-                                                            : juce::jlimit (0.0f, 1.0f, (levels[b] - strongest) / weightRangeDb + 1.0f);
-        weights[b] = target + (weights[b] - target) * weightCoefficient;
-        cuts[b] = weights[b] * depthDb;
-        cutting = cutting || cuts[b] < audibleCutDb;
+        // juce::jlimit (0, 1, x) lane by lane.
+        const auto x = (level[h] - strongest) / weightRangeDb + 1.0f;
+        const auto limited = x < 0.0f ? Eight {} : (1.0f < x ? 1.0f - Eight {} : x);
+        const auto target = strongest <= quietestAnalysedDb ? Eight {} : limited;
+        w[h] = target + (w[h] - target) * weightCoefficient;
+        const auto cut = w[h] * depthDb;
+        cutting |= cut < audibleCutDb;
+        __builtin_memcpy (weights.data() + 8 * h, &w[h], sizeof (Eight));
+        __builtin_memcpy (cuts.data() + 8 * h, &cut, sizeof (Eight));
     }
 
     jassert (numRuns < maxRuns);
@@ -268,9 +303,9 @@ NADREL_WIDE_TARGET void Carve::analyseWide (const float* sidechain, const float*
     auto& run = runs[static_cast<size_t> (juce::jmin (numRuns, maxRuns - 1))];
     numRuns = juce::jmin (numRuns + 1, maxRuns);
     run.start = sample;
-    run.clearFirst = wasActive && ! cutting;
+    run.clearFirst = wasActive && ! anyLane (cutting);
     tuneBells (warps, cuts, run.bells);
-    run.bells.active = cutting;
+    run.bells.active = anyLane (cutting);
 }
 
 void Carve::updateBaseline (float strength, int sample) noexcept

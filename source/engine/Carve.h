@@ -51,7 +51,7 @@ public:
     void rest (int n) noexcept { counter = (counter + n) % updateInterval; }
 
     bool isActive() const noexcept { return latest().active; }
-    float cutDb (int band) const noexcept { return cuts[static_cast<size_t> (band)]; }
+    float cutDb (int band) const noexcept { return cuts[coefficientSlot (static_cast<size_t> (band))]; }
     float centreHz (int band) const noexcept { return centres[static_cast<size_t> (band)]; }
 
 private:
@@ -60,7 +60,8 @@ private:
 
     // The analysis filters and their envelopes as arrays rather than sixteen filter objects:
     // the analysis runs on every sample, even while nothing is cut, and laid out this way all
-    // sixteen bands run side by side in vector registers.
+    // sixteen bands run side by side in vector registers. The bands are in the bells' order
+    // (by coefficientSlot), as are the weights and cuts made from them.
     struct AnalysisBank
     {
         alignas (32) Bands<float> a1 {};
