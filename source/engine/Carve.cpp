@@ -153,6 +153,19 @@ namespace
 using Eight = float __attribute__ ((vector_size (32)));
 using EightInts = int __attribute__ ((vector_size (32)));
 
+// f (std::integral_constant<size_t, b>) for each band b in turn.
+template <typename F, size_t... bands>
+[[gnu::always_inline]] inline void forEachBand (F&& f, std::index_sequence<bands...>) noexcept
+{
+    (f (std::integral_constant<size_t, bands> {}), ...);
+}
+
+template <typename F>
+[[gnu::always_inline]] inline void forEachBand (F&& f) noexcept
+{
+    forEachBand (std::forward<F> (f), std::make_index_sequence<Carve::numBands> {});
+}
+
 [[gnu::always_inline]] inline bool allLanes (EightInts mask) noexcept
 {
     const auto halves = __builtin_bit_cast (std::array<SimdLanes::LaneInts, 2>, mask);
@@ -196,10 +209,8 @@ template <int fixedLength, bool wide>
     }
     const Eight rise = a.rise - Eight {}, fall = a.fall - Eight {};
 
-    for (int i = 0; i < n; ++i)
-    {
-        const auto amount = amountSmoother.getNextValue();
-        const auto u = sidechain[i] - Eight {};
+    auto analyseSample = [&] (float x) {
+        const auto u = x - Eight {};
         for (size_t h = 0; h < halves; ++h)
         {
             // StateVariableFilter::step and EnvelopeFollower::follow, lane by lane.
@@ -213,20 +224,38 @@ template <int fixedLength, bool wide>
             const auto c = r <= envelopes[h] ? fall : rise;
             envelopes[h] = r + (envelopes[h] - r) * c;
         }
+    };
 
-        if (counter >= updateInterval - 1)
+    // The samples up to the next update in one loop; the amount only matters where the cuts
+    // update, and while it is not gliding it is its target.
+    for (int i = 0; i < n;)
+    {
+        const auto run = juce::jmin (n - i, updateInterval - counter);
+        auto amount = amountSmoother.getTargetValue();
+        if (amountSmoother.isSmoothing())
+            for (int k = i; k < i + run; ++k)
+            {
+                amount = amountSmoother.getNextValue();
+                analyseSample (sidechain[k]);
+            }
+        else
+            for (int k = i; k < i + run; ++k)
+                analyseSample (sidechain[k]);
+        i += run;
+
+        if (counter + run == updateInterval)
         {
             for (size_t h = 0; h < halves; ++h)
                 __builtin_memcpy (a.envelopes.data() + 8 * h, &envelopes[h], sizeof (Eight));
             if constexpr (wide)
-                updateWide (smoothedAmounts[i] * amount, i);
+                updateWide (smoothedAmounts[i - 1] * amount, i - 1);
             else
-                updateBaseline (smoothedAmounts[i] * amount, i);
+                updateBaseline (smoothedAmounts[i - 1] * amount, i - 1);
             counter = 0;
         }
         else
         {
-            ++counter;
+            counter += run;
         }
     }
 
@@ -531,7 +560,29 @@ void Carve::process (float* const* channels, int numChannelsToProcess, int n) no
         else if (nextRun <= lastRun)
             stop = juce::jmin (stop, runs[static_cast<size_t> (nextRun)].start - begin);
 
-        if (arriving >= 0)
+        if (arriving >= 0 && t == arrivalStep && ! filling && t + numBands <= n)
+        {
+            // The usual arrival, in full while the pipeline is full: each bell's lanes known
+            // when compiled.
+            const auto& bells = runs[static_cast<size_t> (arriving)].bells;
+            forEachBand ([&] (auto band) {
+                constexpr auto b = decltype (band)::value;
+                constexpr auto lane = 3 - b / groups;
+                const auto slot = coefficientSlot (b);
+                const Bands<float>* const sources[] { &bells.a1, &bells.a2, &bells.a3, &bells.m1 };
+                for (size_t c = 0; c < 4; ++c)
+                {
+                    auto& v = coefficients[c][b % groups];
+                    const auto arrived = (*sources[c])[slot] - Eight {};
+                    v = __builtin_shufflevector (v, arrived, lane == 0 ? 8 : 0, lane == 1 ? 9 : 1, lane == 2 ? 10 : 2, lane == 3 ? 11 : 3,
+                                                 lane == 0 ? 12 : 4, lane == 1 ? 13 : 5, lane == 2 ? 14 : 6, lane == 3 ? 15 : 7);
+                }
+                step (t + static_cast<int> (b), std::false_type {});
+            });
+            t += numBands;
+            arriving = -1;
+        }
+        else if (arriving >= 0)
         {
             const auto& bells = runs[static_cast<size_t> (arriving)].bells;
             if (filling)
