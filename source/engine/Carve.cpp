@@ -488,10 +488,12 @@ void Carve::process (float* const* channels, int numChannelsToProcess, int n) no
             r = right[t];
         }
         const Eight x { l, l, l, l, r, r, r, r };
-        const std::array<Eight, groups> in { __builtin_shufflevector (out[3], x, 1, 2, 3, 11, 5, 6, 7, 15), out[0], out[1], out[2] };
-        for (size_t g = 0; g < groups; ++g)
+        // Group 0's input first, then the others from the last group down, each taking the
+        // output its group above has just finished with.
+        const auto in0 = __builtin_shufflevector (out[3], x, 1, 2, 3, 11, 5, 6, 7, 15);
+        for (size_t g = groups; g-- > 0;)
         {
-            const auto u = in[g];
+            const auto u = g == 0 ? in0 : out[g - 1];
             const auto& a1 = coefficients[0][g];
             const auto& a2 = coefficients[1][g];
             const auto& a3 = coefficients[2][g];
