@@ -458,7 +458,7 @@ void Carve::process (float* const* channels, int numChannelsToProcess, int n) no
     }
 
     // The coefficients, the same in both halves: a1, a2, a3 and m1 of each group.
-    std::array<std::array<Eight, groups>, 4> coefficients;
+    std::array<std::array<Eight, groups>, 4> coefficientStore;
     {
         const auto& bells = runs[static_cast<size_t> (firstRun)].bells;
         const Bands<float>* const sources[] { &bells.a1, &bells.a2, &bells.a3, &bells.m1 };
@@ -467,9 +467,16 @@ void Carve::process (float* const* channels, int numChannelsToProcess, int n) no
             {
                 Floats four;
                 __builtin_memcpy (&four, sources[c]->data() + 4 * g, sizeof (four));
-                coefficients[c][g] = __builtin_shufflevector (four, four, 0, 1, 2, 3, 0, 1, 2, 3);
+                coefficientStore[c][g] = __builtin_shufflevector (four, four, 0, 1, 2, 3, 0, 1, 2, 3);
             }
     }
+
+    // The steps take their coefficients from memory, never held in registers: over a run of
+    // straight steps, coefficients held in registers would push the states out instead. (The
+    // compiler cannot see through the pointer, so it loads what the steps use where they use it.)
+    auto* coefficientsAt = &coefficientStore;
+    __asm__ ("" : "+r"(coefficientsAt));
+    auto& coefficients = *coefficientsAt;
 
     // The bells of each lane, to tell which have a sample while the pipeline fills and drains.
     static constexpr EightInts bellOf[groups] {
