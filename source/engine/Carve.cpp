@@ -478,13 +478,20 @@ void Carve::process (float* const* channels, int numChannelsToProcess, int n) no
     __asm__ ("" : "+r"(coefficientsAt));
     auto& coefficients = *coefficientsAt;
 
-    // The bells of each lane, to tell which have a sample while the pipeline fills and drains.
-    static constexpr EightInts bellOf[groups] {
-        { 12, 8, 4, 0, 12, 8, 4, 0 },
-        { 13, 9, 5, 1, 13, 9, 5, 1 },
-        { 14, 10, 6, 2, 14, 10, 6, 2 },
-        { 15, 11, 7, 3, 15, 11, 7, 3 },
+    // Which lanes hold the bells up to k (row k + 1; row 0 none, row 16 all), to tell which
+    // bells have a sample while the pipeline fills and drains.
+    struct BellsUpTo
+    {
+        alignas (32) int rows[numBands + 1][groups][8];
+        constexpr BellsUpTo() : rows {}
+        {
+            for (int k = 0; k <= numBands; ++k)
+                for (int g = 0; g < static_cast<int> (groups); ++g)
+                    for (int lane = 0; lane < 8; ++lane)
+                        rows[k][g][lane] = g + 4 * (3 - lane % 4) < k ? -1 : 0;
+        }
     };
+    static constexpr BellsUpTo bellsUpTo;
 
     auto step = [&] (int t, auto masked) {
         constexpr bool filling = decltype (masked)::value;
@@ -513,9 +520,12 @@ void Carve::process (float* const* channels, int numChannelsToProcess, int n) no
             const auto next2 = 2.0f * q2 - ic2[g];
             if constexpr (filling)
             {
-                // Bells without a sample keep their state.
-                const auto sample = t - bellOf[g];
-                const auto busy = (sample >= 0) & (sample < n);
+                // Bells without a sample keep their state: those that have had their first
+                // (b ≤ t) and not yet their last (b > t − n).
+                EightInts first, last;
+                __builtin_memcpy (&first, bellsUpTo.rows[juce::jmin (t, numBands - 1) + 1][g], sizeof (first));
+                __builtin_memcpy (&last, bellsUpTo.rows[juce::jmax (t - n, -1) + 1][g], sizeof (last));
+                const auto busy = first & ~last;
                 ic1[g] = busy ? next1 : ic1[g];
                 ic2[g] = busy ? next2 : ic2[g];
             }
