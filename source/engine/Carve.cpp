@@ -166,20 +166,20 @@ template <typename F>
     forEachBand (std::forward<F> (f), std::make_index_sequence<Carve::numBands> {});
 }
 
-[[gnu::always_inline]] inline bool allLanes (EightInts mask) noexcept
+[[gnu::always_inline]] inline bool allLanes (const EightInts& mask) noexcept
 {
     const auto halves = __builtin_bit_cast (std::array<SimdLanes::LaneInts, 2>, mask);
     return SimdLanes::all (halves[0] & halves[1]);
 }
 
-[[gnu::always_inline]] inline bool anyLane (EightInts mask) noexcept
+[[gnu::always_inline]] inline bool anyLane (const EightInts& mask) noexcept
 {
     const auto halves = __builtin_bit_cast (std::array<SimdLanes::LaneInts, 2>, mask);
     return SimdLanes::any (halves[0] | halves[1]);
 }
 
 // The largest of eight floats (none of them NaN).
-[[gnu::always_inline]] inline float largest (Eight v) noexcept
+[[gnu::always_inline]] inline float largest (const Eight& v) noexcept
 {
     auto larger = [] (auto a, auto b) { return a < b ? b : a; };
     const auto four = larger (__builtin_shufflevector (v, v, 0, 1, 2, 3), __builtin_shufflevector (v, v, 4, 5, 6, 7));
