@@ -226,36 +226,48 @@ template <int fixedLength, bool wide>
         }
     };
 
-    // The samples up to the next update in one loop; the amount only matters where the cuts
-    // update, and while it is not gliding it is its target.
-    for (int i = 0; i < n;)
-    {
-        const auto run = juce::jmin (n - i, updateInterval - counter);
-        auto amount = amountSmoother.getTargetValue();
-        if (amountSmoother.isSmoothing())
-            for (int k = i; k < i + run; ++k)
-            {
-                amount = amountSmoother.getNextValue();
-                analyseSample (sidechain[k]);
-            }
+    auto updateAt = [&] (int i, float amount) {
+        for (size_t h = 0; h < halves; ++h)
+            __builtin_memcpy (a.envelopes.data() + 8 * h, &envelopes[h], sizeof (Eight));
+        if constexpr (wide)
+            updateWide (smoothedAmounts[i] * amount, i);
         else
-            for (int k = i; k < i + run; ++k)
-                analyseSample (sidechain[k]);
-        i += run;
+            updateBaseline (smoothedAmounts[i] * amount, i);
+        counter = 0;
+    };
 
-        if (counter + run == updateInterval)
-        {
-            for (size_t h = 0; h < halves; ++h)
-                __builtin_memcpy (a.envelopes.data() + 8 * h, &envelopes[h], sizeof (Eight));
-            if constexpr (wide)
-                updateWide (smoothedAmounts[i - 1] * amount, i - 1);
-            else
-                updateBaseline (smoothedAmounts[i - 1] * amount, i - 1);
-            counter = 0;
-        }
+    if constexpr (fixedLength == 1)
+    {
+        const auto amount = amountSmoother.getNextValue();
+        analyseSample (sidechain[0]);
+        if (counter >= updateInterval - 1)
+            updateAt (0, amount);
         else
+            ++counter;
+    }
+    else
+    {
+        // The samples up to the next update in one loop; the amount only matters where the
+        // cuts update, and while it is not gliding it is its target.
+        for (int i = 0; i < n;)
         {
-            counter += run;
+            const auto run = juce::jmin (n - i, updateInterval - counter);
+            auto amount = amountSmoother.getTargetValue();
+            if (amountSmoother.isSmoothing())
+                for (int k = i; k < i + run; ++k)
+                {
+                    amount = amountSmoother.getNextValue();
+                    analyseSample (sidechain[k]);
+                }
+            else
+                for (int k = i; k < i + run; ++k)
+                    analyseSample (sidechain[k]);
+            i += run;
+
+            if (counter + run == updateInterval)
+                updateAt (i - 1, amount);
+            else
+                counter += run;
         }
     }
 
