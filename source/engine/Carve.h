@@ -51,7 +51,7 @@ public:
     void rest (int n) noexcept { counter = (counter + n) % updateInterval; }
 
     bool isActive() const noexcept { return latest().active; }
-    float cutDb (int band) const noexcept { return cuts[static_cast<size_t> (band)]; }
+    float cutDb (int band) const noexcept { return cuts[coefficientSlot (static_cast<size_t> (band))]; }
     float centreHz (int band) const noexcept { return centres[static_cast<size_t> (band)]; }
 
 private:
@@ -60,7 +60,8 @@ private:
 
     // The analysis filters and their envelopes as arrays rather than sixteen filter objects:
     // the analysis runs on every sample, even while nothing is cut, and laid out this way all
-    // sixteen bands run side by side in vector registers.
+    // sixteen bands run side by side in vector registers. The bands are in the bells' order
+    // (by coefficientSlot), as are the weights and cuts made from them.
     struct AnalysisBank
     {
         alignas (32) Bands<float> a1 {};
@@ -73,8 +74,14 @@ private:
         float fall = 0.0f;
     };
 
-    // One set of cuts: the bells' coefficients (the same on both channels), and whether any
-    // band is cut at all.
+    // The bells run as a pipeline (see carveStretch) in four groups of four bells: bell b in
+    // group b % 4, at lane 3 − b / 4 for channel 0 and lane 7 − b / 4 for channel 1. The
+    // coefficients and states are kept in that order, so that the pipeline loads them whole.
+    static constexpr size_t coefficientSlot (size_t band) noexcept { return 4 * (band % 4) + 3 - band / 4; }
+    static constexpr size_t stateSlot (size_t channel, size_t band) noexcept { return 8 * (band % 4) + 4 * channel + 3 - band / 4; }
+
+    // One set of cuts: the bells' coefficients (the same on both channels, by coefficientSlot),
+    // and whether any band is cut at all.
     struct Bells
     {
         alignas (32) Bands<float> a1 {};
@@ -84,10 +91,11 @@ private:
         bool active = false;
     };
 
+    // Both channels' bell states, by stateSlot.
     struct BellStates
     {
-        alignas (32) Bands<float> ic1 {};
-        alignas (32) Bands<float> ic2 {};
+        alignas (32) std::array<float, numChannels * numBands> ic1 {};
+        alignas (32) std::array<float, numChannels * numBands> ic2 {};
     };
 
     // The cuts of the samples analysed and not yet carved: run 0 is in force from the first
@@ -103,16 +111,19 @@ private:
 
     const Bells& latest() const noexcept { return runs[static_cast<size_t> (numRuns - 1)].bells; }
 
-    void update (float strength, int sample) noexcept;
+    void updateBody (float strength, int sample) noexcept;
+    void updateBaseline (float strength, int sample) noexcept;
+    void updateWide (float strength, int sample) noexcept;
     void flattenBells() noexcept;
     void clearBellStates() noexcept;
     void carveDone() noexcept;
 
     // fixedLength: 1 for a one-sample call (its loops then fold into straight code), 0 for any.
-    template <int fixedLength>
+    template <int fixedLength, bool wide>
     void analyseBody (const float* sidechain, const float* smoothedAmounts, int n) noexcept;
     void analyseBaseline (const float* sidechain, const float* smoothedAmounts, int n) noexcept;
     void analyseWide (const float* sidechain, const float* smoothedAmounts, int n) noexcept;
+    float chain (const Bells& bells, size_t channel, float x) noexcept;
     void carveStretch (float* const* channels, int numChannelsToProcess, int firstRun, int lastRun, int end) noexcept;
     void carveStretchBaseline (float* const* channels, int numChannelsToProcess, int firstRun, int lastRun, int end) noexcept;
     void carveStretchWide (float* const* channels, int numChannelsToProcess, int firstRun, int lastRun, int end) noexcept;
@@ -121,12 +132,12 @@ private:
 
     double sampleRate = 44100.0;
     Bands<float> centres {};
-    Bands<float> warps {}; // pre-warped centres: the bells retune every update, the centres never move
+    Bands<float> warps {}; // pre-warped centres by coefficientSlot: the bells retune every update, the centres never move
 
     AnalysisBank analysis;
     std::array<Run, maxRuns> runs {};
     int numRuns = 1;
-    std::array<BellStates, numChannels> bellStates;
+    BellStates bellStates;
     alignas (16) Bands<float> weights {};
     alignas (16) Bands<float> cuts {};
     float weightCoefficient = 0.0f;
