@@ -368,21 +368,16 @@ NADREL_WIDE_BUILD void NadrelReverb::processChunk (float* left, float* right, in
     for (int begin = 0; begin < n; begin += piece)
     {
         const auto count = std::min (piece, n - begin);
-        // The pre-delay over the whole piece, then the bandwidth filter beside the early
-        // reflections' filters (one loop, so that their chains of dependent steps overlap).
+        // The pre-delay over the whole piece, the bandwidth filter, the early reflections'
+        // filters and the glides.
         std::array<float, piece> diffused, lengthFactor, tapLeft, tapRight, earlyLeft, earlyRight, tailGain;
         for (int j = 0; j < count; ++j)
             diffused[static_cast<size_t> (j)] = 0.5f * (core.input.left (begin + j) + core.input.right (begin + j));
         preDelay.push (diffused.data(), count);
         preDelay.recent (diffused.data(), count, preDelaySamples);
         for (int j = 0; j < count; ++j)
-        {
-            const auto i = begin + j;
-            const auto at = static_cast<size_t> (j);
-            diffused[at] = flushTiny (bandwidth.lowpass (diffused[at]));
-            earlyLeft[at] = core.early.left (i) * earlyGain;
-            earlyRight[at] = core.early.right (i) * earlyGain;
-        }
+            diffused[static_cast<size_t> (j)] = flushTiny (bandwidth.lowpass (diffused[static_cast<size_t> (j)]));
+        core.early.lowpassed (begin, count, earlyGain, earlyLeft.data(), earlyRight.data());
         // The glides, unless they rest (then every sample's step would give the same value).
         const auto sizeRests = core.smoothing.sizeAtRest();
         if (sizeRests)

@@ -624,12 +624,7 @@ template <bool wide>
                 else
                     for (int j = 0; j < count; ++j)
                         gain[static_cast<size_t> (j)] = core.smoothing.nextGain();
-                for (int j = 0; j < count; ++j)
-                {
-                    const auto at = static_cast<size_t> (j);
-                    earlyLeft[at] = core.early.left (begin + j) * earlyGain;
-                    earlyRight[at] = core.early.right (begin + j) * earlyGain;
-                }
+                core.early.lowpassed (begin, count, earlyGain, earlyLeft.data(), earlyRight.data());
                 int j = 0;
                 for (; j + 8 <= count; j += 8)
                     eightStepsOctets (octets, lineLength.data() + j, depth, shareLeft.data() + j, shareRight.data() + j, sumLeft.data() + j,
