@@ -252,6 +252,34 @@ template <size_t N>
     tapRight = tapSum (PlateTank::rightTaps, geometry.rightTaps);
 }
 
+// OnePole::lowpass of both halves' damping over n samples in place, the two filters side by
+// side in one register where the compiler offers them (the same arithmetic, the same bits).
+[[gnu::always_inline]] inline void NadrelReverb::dampPair (float* left, float* right, int n) noexcept
+{
+#if NADREL_HAS_LANES
+    using SimdLanes::Lanes;
+    const Lanes g { leftHalf.damping.g, rightHalf.damping.g, 0.0f, 0.0f };
+    Lanes s { leftHalf.damping.s, rightHalf.damping.s, 0.0f, 0.0f };
+    for (int i = 0; i < n; ++i)
+    {
+        const Lanes x { left[i], right[i], 0.0f, 0.0f };
+        const auto v = (x - s) * g;
+        const auto y = s + v;
+        s = flushTinyLanes (y + v);
+        left[i] = y[0];
+        right[i] = y[1];
+    }
+    leftHalf.damping.s = s[0];
+    rightHalf.damping.s = s[1];
+#else
+    for (int i = 0; i < n; ++i)
+    {
+        left[i] = leftHalf.damping.lowpass (left[i]);
+        right[i] = rightHalf.damping.lowpass (right[i]);
+    }
+#endif
+}
+
 // The same for n samples at an unchanging geometry, stage by stage: the delays are longer than
 // the stretch, so what each half hears from the other (delay 2's output) and what its damping
 // hears (delay 1's output) are already written before it. While the modulated allpasses too are
@@ -298,11 +326,7 @@ template <size_t N>
         rightHalf.modulatedAllpass.cubicAhead (rightRead.data(), rightLength.data(), n);
         leftHalf.modulatedAllpass.allpassWithReads (leftIn.data(), leftRead.data(), n, modulatedAllpassCoefficient);
         rightHalf.modulatedAllpass.allpassWithReads (rightIn.data(), rightRead.data(), n, modulatedAllpassCoefficient);
-        for (size_t j = 0; j < static_cast<size_t> (n); ++j)
-        {
-            leftDamped[j] = leftHalf.damping.lowpass (leftDamped[j]);
-            rightDamped[j] = rightHalf.damping.lowpass (rightDamped[j]);
-        }
+        dampPair (leftDamped.data(), rightDamped.data(), n);
         for (size_t j = 0; j < static_cast<size_t> (n); ++j)
         {
             leftDamped[j] = flushTiny (leftDamped[j]) * decay;
