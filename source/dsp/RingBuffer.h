@@ -165,7 +165,9 @@ public:
 
     // The same for a delay that moves from sample to sample (a modulated line): out[i] is what
     // cubic (delays[i]) returns just before the i-th push. Only while every ⌊delays[i]⌋ > n.
-    // The splits and the interpolation run over whole stretches, only the four reads one by one.
+    // The splits and the interpolation run over whole stretches; where the whole delay holds
+    // (a slow swing moves it a sample now and then) the windows of successive samples lie one
+    // sample apart and are read in place, elsewhere their four samples one by one.
     [[gnu::always_inline]] void cubicAhead (float* out, const float* delays, int n) const noexcept
     {
         constexpr int chunk = 64;
@@ -175,6 +177,15 @@ public:
         {
             const auto count = std::min (chunk, n - begin);
             splitStretch (delays + begin, whole.data(), fraction.data(), count);
+            int moves = 0;
+            for (int i = 1; i < count; ++i)
+                moves |= whole[static_cast<size_t> (i)] ^ whole[0];
+            const auto oldest = (writeIndex + begin - whole[0] - 2) & mask;
+            if (moves == 0 && oldest + count + 2 <= mask)
+            {
+                swingStretch (data.data() + oldest, fraction.data(), out + begin, count);
+                continue;
+            }
             for (int i = 0; i < count; ++i)
             {
                 const auto j = static_cast<size_t> (i);
@@ -285,13 +296,14 @@ private:
             sums[i] += scale * in[i];
     }
 
-    // SplitDelay::of over n delays.
+    // SplitDelay::of over n positive delays (floor is the conversion's truncation then, which
+    // runs several delays per vector instruction).
     [[gnu::always_inline]] static void splitStretch (const float* __restrict delays, int* __restrict whole, float* __restrict fraction,
                                                      int n) noexcept
     {
         for (int i = 0; i < n; ++i)
         {
-            whole[i] = static_cast<int> (std::floor (delays[i]));
+            whole[i] = static_cast<int> (delays[i]);
             fraction[i] = delays[i] - static_cast<float> (whole[i]);
         }
     }
@@ -308,6 +320,14 @@ private:
     {
         for (int i = 0; i < n; ++i)
             out[i] = catmullRom (window[i + 3], window[i + 2], window[i + 1], window[i], t);
+    }
+
+    // The same with a fraction per sample.
+    [[gnu::always_inline]] static void swingStretch (const float* __restrict window, const float* __restrict t, float* __restrict out,
+                                                     int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            out[i] = catmullRom (window[i + 3], window[i + 2], window[i + 1], window[i], t[i]);
     }
 
     float allpassStep (float x, float coefficient, float delayed) noexcept

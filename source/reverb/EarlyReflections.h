@@ -6,6 +6,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -49,6 +50,43 @@ public:
     // Sample i of the last render after the low-pass; 0 when the size class has no response.
     float left (int i) noexcept { return active ? lowpass[0].lowpass (work.getSample (0, i)) : 0.0f; }
     float right (int i) noexcept { return active ? lowpass[1].lowpass (work.getSample (1, i)) : 0.0f; }
+
+    // Samples begin to begin + n - 1 of the last render after the low-pass, times gain: left (i)
+    // and right (i) in turn for each i, with the two channels' filters side by side in one
+    // register (the same arithmetic, the same bits).
+    void lowpassed (int begin, int n, float gain, float* outLeft, float* outRight) noexcept
+    {
+        if (! active)
+        {
+            std::fill (outLeft, outLeft + n, 0.0f * gain);
+            std::fill (outRight, outRight + n, 0.0f * gain);
+            return;
+        }
+        const auto* l = work.getReadPointer (0, begin);
+        const auto* r = work.getReadPointer (1, begin);
+#if NADREL_HAS_LANES
+        using SimdLanes::Lanes;
+        const Lanes g { lowpass[0].g, lowpass[1].g, 0.0f, 0.0f };
+        Lanes s { lowpass[0].s, lowpass[1].s, 0.0f, 0.0f };
+        for (int i = 0; i < n; ++i)
+        {
+            const Lanes x { l[i], r[i], 0.0f, 0.0f };
+            const auto v = (x - s) * g;
+            const auto y = s + v;
+            s = flushTinyLanes (y + v);
+            outLeft[i] = y[0] * gain;
+            outRight[i] = y[1] * gain;
+        }
+        lowpass[0].s = s[0];
+        lowpass[1].s = s[1];
+#else
+        for (int i = 0; i < n; ++i)
+        {
+            outLeft[i] = lowpass[0].lowpass (l[i]) * gain;
+            outRight[i] = lowpass[1].lowpass (r[i]) * gain;
+        }
+#endif
+    }
 
 private:
     struct Slot

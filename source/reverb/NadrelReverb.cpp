@@ -234,15 +234,9 @@ template <size_t N>
 [[gnu::always_inline]] inline void NadrelReverb::tapStretch (const std::array<PlateTank::Tap, N>& taps, const std::array<int, N>& positions,
                                                              float* sums, int n) const noexcept
 {
-    std::array<float, piece> read;
     std::fill (sums, sums + n, 0.0f);
     for (size_t k = 0; k < N; ++k)
-    {
-        line (taps[k].line).recent (read.data(), n, positions[k]);
-        const auto sign = taps[k].sign;
-        for (int i = 0; i < n; ++i)
-            sums[i] += sign * read[static_cast<size_t> (i)];
-    }
+        line (taps[k].line).addRecent (sums, n, positions[k], taps[k].sign);
 }
 
 // One sample of the tank as the plate is drawn: each half hears the other's previous output
@@ -258,10 +252,41 @@ template <size_t N>
     tapRight = tapSum (PlateTank::rightTaps, geometry.rightTaps);
 }
 
+// OnePole::lowpass of both halves' damping over n samples in place, the two filters side by
+// side in one register where the compiler offers them (the same arithmetic, the same bits).
+[[gnu::always_inline]] inline void NadrelReverb::dampPair (float* left, float* right, int n) noexcept
+{
+#if NADREL_HAS_LANES
+    using SimdLanes::Lanes;
+    const Lanes g { leftHalf.damping.g, rightHalf.damping.g, 0.0f, 0.0f };
+    Lanes s { leftHalf.damping.s, rightHalf.damping.s, 0.0f, 0.0f };
+    for (int i = 0; i < n; ++i)
+    {
+        const Lanes x { left[i], right[i], 0.0f, 0.0f };
+        const auto v = (x - s) * g;
+        const auto y = s + v;
+        s = flushTinyLanes (y + v);
+        left[i] = y[0];
+        right[i] = y[1];
+    }
+    leftHalf.damping.s = s[0];
+    rightHalf.damping.s = s[1];
+#else
+    for (int i = 0; i < n; ++i)
+    {
+        left[i] = leftHalf.damping.lowpass (left[i]);
+        right[i] = rightHalf.damping.lowpass (right[i]);
+    }
+#endif
+}
+
 // The same for n samples at an unchanging geometry, stage by stage: the delays are longer than
 // the stretch, so what each half hears from the other (delay 2's output) and what its damping
-// hears (delay 1's output) are already written before it. Only the modulated allpasses and the
-// damping run sample by sample, in one loop, so that their chains of dependent steps overlap.
+// hears (delay 1's output) are already written before it. While the modulated allpasses too are
+// longer than the stretch at their shortest swing, their reads come from samples written before
+// it and only the phasor and the damping run sample by sample; otherwise the modulated allpasses
+// run sample by sample beside the damping, in one loop, so that their chains of dependent steps
+// overlap.
 [[gnu::always_inline]] inline void NadrelReverb::tankStretch (const float* x, float excursion, float* tapLeft, float* tapRight, int n) noexcept
 {
     std::array<float, piece> leftOut, rightOut, leftIn, rightIn, leftDamped, rightDamped;
@@ -269,18 +294,60 @@ template <size_t N>
     rightHalf.delay2.cubicAhead (rightOut.data(), n, geometry.right.delay2);
     leftHalf.delay1.cubicAhead (leftDamped.data(), n, geometry.left.delay1);
     rightHalf.delay1.cubicAhead (rightDamped.data(), n, geometry.right.delay1);
-    for (int i = 0; i < n; ++i)
+
+    // |sine| stays within a hair of 1 (the phasor renormalises every step).
+    const auto shortestSwing = std::min (geometry.left.modulatedAllpass, geometry.right.modulatedAllpass) - 1.01f * std::abs (excursion);
+    if (shortestSwing >= static_cast<float> (n + 1))
     {
-        const auto j = static_cast<size_t> (i);
-        phasor.advance();
-        const auto leftLength = std::max (2.0f, geometry.left.modulatedAllpass + excursion * phasor.sine);
-        const auto rightLength = std::max (2.0f, geometry.right.modulatedAllpass + excursion * phasor.cosine);
-        leftIn[j] = leftHalf.modulatedAllpass.allpassCubic (x[i] + decay * rightFeedback, modulatedAllpassCoefficient, leftLength);
-        rightIn[j] = rightHalf.modulatedAllpass.allpassCubic (x[i] + decay * leftFeedback, modulatedAllpassCoefficient, rightLength);
-        leftFeedback = flushTiny (leftOut[j]);
-        rightFeedback = flushTiny (rightOut[j]);
-        leftDamped[j] = flushTiny (leftHalf.damping.lowpass (leftDamped[j])) * decay;
-        rightDamped[j] = flushTiny (rightHalf.damping.lowpass (rightDamped[j])) * decay;
+        std::array<float, piece> leftLength, rightLength, leftRead, rightRead;
+        for (int i = 0; i < n; ++i)
+        {
+            const auto j = static_cast<size_t> (i);
+            phasor.advance();
+            leftLength[j] = phasor.sine;
+            rightLength[j] = phasor.cosine;
+        }
+        for (size_t j = 0; j < static_cast<size_t> (n); ++j)
+        {
+            leftLength[j] = std::max (2.0f, geometry.left.modulatedAllpass + excursion * leftLength[j]);
+            rightLength[j] = std::max (2.0f, geometry.right.modulatedAllpass + excursion * rightLength[j]);
+        }
+        leftIn[0] = x[0] + decay * rightFeedback;
+        rightIn[0] = x[0] + decay * leftFeedback;
+        for (size_t j = 1; j < static_cast<size_t> (n); ++j)
+        {
+            leftIn[j] = x[j] + decay * flushTiny (rightOut[j - 1]);
+            rightIn[j] = x[j] + decay * flushTiny (leftOut[j - 1]);
+        }
+        const auto last = static_cast<size_t> (n - 1);
+        leftFeedback = flushTiny (leftOut[last]);
+        rightFeedback = flushTiny (rightOut[last]);
+        leftHalf.modulatedAllpass.cubicAhead (leftRead.data(), leftLength.data(), n);
+        rightHalf.modulatedAllpass.cubicAhead (rightRead.data(), rightLength.data(), n);
+        leftHalf.modulatedAllpass.allpassWithReads (leftIn.data(), leftRead.data(), n, modulatedAllpassCoefficient);
+        rightHalf.modulatedAllpass.allpassWithReads (rightIn.data(), rightRead.data(), n, modulatedAllpassCoefficient);
+        dampPair (leftDamped.data(), rightDamped.data(), n);
+        for (size_t j = 0; j < static_cast<size_t> (n); ++j)
+        {
+            leftDamped[j] = flushTiny (leftDamped[j]) * decay;
+            rightDamped[j] = flushTiny (rightDamped[j]) * decay;
+        }
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const auto j = static_cast<size_t> (i);
+            phasor.advance();
+            const auto leftLength = std::max (2.0f, geometry.left.modulatedAllpass + excursion * phasor.sine);
+            const auto rightLength = std::max (2.0f, geometry.right.modulatedAllpass + excursion * phasor.cosine);
+            leftIn[j] = leftHalf.modulatedAllpass.allpassCubic (x[i] + decay * rightFeedback, modulatedAllpassCoefficient, leftLength);
+            rightIn[j] = rightHalf.modulatedAllpass.allpassCubic (x[i] + decay * leftFeedback, modulatedAllpassCoefficient, rightLength);
+            leftFeedback = flushTiny (leftOut[j]);
+            rightFeedback = flushTiny (rightOut[j]);
+            leftDamped[j] = flushTiny (leftHalf.damping.lowpass (leftDamped[j])) * decay;
+            rightDamped[j] = flushTiny (rightHalf.damping.lowpass (rightDamped[j])) * decay;
+        }
     }
     for (auto* half : { &leftHalf, &rightHalf })
     {
@@ -325,27 +392,35 @@ NADREL_WIDE_BUILD void NadrelReverb::processChunk (float* left, float* right, in
     for (int begin = 0; begin < n; begin += piece)
     {
         const auto count = std::min (piece, n - begin);
-        // With the early reflections and the output gain, whose filter and glide run apart
-        // from the tank (one loop, so that their chains of dependent steps overlap).
+        // The pre-delay over the whole piece, the bandwidth filter, the early reflections'
+        // filters and the glides.
         std::array<float, piece> diffused, lengthFactor, tapLeft, tapRight, earlyLeft, earlyRight, tailGain;
         for (int j = 0; j < count; ++j)
-        {
-            const auto i = begin + j;
-            const auto at = static_cast<size_t> (j);
-            preDelay.push (0.5f * (core.input.left (i) + core.input.right (i)));
-            diffused[at] = flushTiny (bandwidth.lowpass (preDelay.at (preDelaySamples)));
-            lengthFactor[at] = tankLengthFactor (core.smoothing.nextSize());
-            earlyLeft[at] = core.early.left (i) * earlyGain;
-            earlyRight[at] = core.early.right (i) * earlyGain;
-            tailGain[at] = core.smoothing.nextGain() * tapGain;
-        }
+            diffused[static_cast<size_t> (j)] = 0.5f * (core.input.left (begin + j) + core.input.right (begin + j));
+        preDelay.push (diffused.data(), count);
+        preDelay.recent (diffused.data(), count, preDelaySamples);
+        for (int j = 0; j < count; ++j)
+            diffused[static_cast<size_t> (j)] = flushTiny (bandwidth.lowpass (diffused[static_cast<size_t> (j)]));
+        core.early.lowpassed (begin, count, earlyGain, earlyLeft.data(), earlyRight.data());
+        // The glides, unless they rest (then every sample's step would give the same value).
+        const auto sizeRests = core.smoothing.sizeAtRest();
+        if (sizeRests)
+            std::fill (lengthFactor.begin(), lengthFactor.begin() + count, tankLengthFactor (core.smoothing.size));
+        else
+            for (int j = 0; j < count; ++j)
+                lengthFactor[static_cast<size_t> (j)] = tankLengthFactor (core.smoothing.nextSize());
+        if (core.smoothing.gainAtRest())
+            std::fill (tailGain.begin(), tailGain.begin() + count, core.smoothing.gain * tapGain);
+        else
+            for (int j = 0; j < count; ++j)
+                tailGain[static_cast<size_t> (j)] = core.smoothing.nextGain() * tapGain;
         for (size_t k = 0; k < diffusers.size(); ++k)
             diffusers[k].allpass (diffused.data(), count, diffuserCoefficient[k], diffuserLength[k]);
 
         for (int j = 0; j < count;)
         {
             updateGeometry (lengthFactor[static_cast<size_t> (j)]);
-            int stretch = 1;
+            int stretch = sizeRests ? count - j : 1;
             while (j + stretch < count && lengthFactor[static_cast<size_t> (j + stretch)] == geometry.lengthFactor)
                 ++stretch;
             stretch = std::min ({ stretch, geometry.left.delay1.whole - 1, geometry.left.delay2.whole - 1, geometry.right.delay1.whole - 1,

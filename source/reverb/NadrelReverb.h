@@ -134,6 +134,7 @@ private:
     void processFew (float* left, float* right, int n) noexcept;
     void tankSample (float x, float excursion, float& tapLeft, float& tapRight) noexcept;
     void tankStretch (const float* x, float excursion, float* tapLeft, float* tapRight, int n) noexcept;
+    void dampPair (float* left, float* right, int n) noexcept;
     template <size_t N>
     void tapStretch (const std::array<PlateTank::Tap, N>& taps, const std::array<int, N>& positions, float* sums, int n) const noexcept;
 

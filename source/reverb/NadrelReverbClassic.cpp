@@ -313,69 +313,98 @@ struct NadrelReverbClassic::Octets
         split (sine, e.sine);
         split (dampingS, e.dampingS);
     }
+
+    // A step's phasors (QuadraturePhasor::advance) and the delays they swing, split into whole
+    // samples and fractions.
+    [[gnu::always_inline]] void advance (float lineLength, float depth, OctetInts& whole, Octet& fraction) noexcept
+    {
+        const auto c = cosine * stepCosine - sine * stepSine;
+        const auto s = cosine * stepSine + sine * stepCosine;
+        const auto renormalise = 1.5f - 0.5f * (c * c + s * s);
+        cosine = c * renormalise;
+        sine = s * renormalise;
+
+        auto delay = (sine + 1.0f) * depth + ratio * lineLength;
+        const Octet two { 2.0f, 2.0f, 2.0f, 2.0f, 2.0f, 2.0f, 2.0f, 2.0f };
+        const auto above = delay > 2.0f;
+        delay = __builtin_bit_cast (Octet, (__builtin_bit_cast (OctetInts, delay) & above) | (__builtin_bit_cast (OctetInts, two) & ~above));
+        whole = __builtin_convertvector (delay, OctetInts);
+        fraction = delay - __builtin_convertvector (whole, Octet);
+    }
+
+    // The eight lines' cubic reads at the next write position: each line's four samples, oldest
+    // first, side by side in memory (lines carry a copy of their start after their end), then
+    // one register per position.
+    [[gnu::always_inline]] static Octet read (const Lines& lines, const OctetInts& whole, const Octet& fraction) noexcept
+    {
+        const auto start = (lines.write - whole - 2) & lines.mask;
+        std::array<Octet, 4> window;
+        for (size_t k = 0; k < 4; ++k)
+        {
+            Lanes low, high;
+            __builtin_memcpy (&low, lines.line (k) + start[k], sizeof (Lanes));
+            __builtin_memcpy (&high, lines.line (k + 4) + start[k + 4], sizeof (Lanes));
+            window[k] = __builtin_shufflevector (low, high, 0, 1, 2, 3, 4, 5, 6, 7);
+        }
+        const auto low0 = __builtin_shufflevector (window[0], window[1], 0, 8, 1, 9, 4, 12, 5, 13);
+        const auto low1 = __builtin_shufflevector (window[2], window[3], 0, 8, 1, 9, 4, 12, 5, 13);
+        const auto high0 = __builtin_shufflevector (window[0], window[1], 2, 10, 3, 11, 6, 14, 7, 15);
+        const auto high1 = __builtin_shufflevector (window[2], window[3], 2, 10, 3, 11, 6, 14, 7, 15);
+        const auto y3 = __builtin_shufflevector (low0, low1, 0, 1, 8, 9, 4, 5, 12, 13);
+        const auto y2 = __builtin_shufflevector (low0, low1, 2, 3, 10, 11, 6, 7, 14, 15);
+        const auto y1 = __builtin_shufflevector (high0, high1, 0, 1, 8, 9, 4, 5, 12, 13);
+        const auto y0 = __builtin_shufflevector (high0, high1, 2, 3, 10, 11, 6, 7, 14, 15);
+        return RingBuffer::catmullRom (y0, y1, y2, y3, fraction);
+    }
+
+    // OnePole::lowpass of a step's reads, then the lines' gains.
+    [[gnu::always_inline]] Octet damp (const Octet& read) noexcept
+    {
+        const auto v = (read - dampingS) * dampingG;
+        const auto y = dampingS + v;
+        dampingS = y + v;
+        return y * gains;
+    }
+
+    // The Hadamard butterflies (pairs, pairs of pairs, then the halves), scaled.
+    [[gnu::always_inline]] static Octet mix (Octet x) noexcept
+    {
+        auto e = __builtin_shufflevector (x, x, 0, 0, 2, 2, 4, 4, 6, 6);
+        auto d = __builtin_shufflevector (x, x, 1, 1, 3, 3, 5, 5, 7, 7);
+        x = __builtin_shufflevector (e + d, e - d, 0, 9, 2, 11, 4, 13, 6, 15);
+        e = __builtin_shufflevector (x, x, 0, 1, 0, 1, 4, 5, 4, 5);
+        d = __builtin_shufflevector (x, x, 2, 3, 2, 3, 6, 7, 6, 7);
+        x = __builtin_shufflevector (e + d, e - d, 0, 1, 10, 11, 4, 5, 14, 15);
+        const auto lower = __builtin_shufflevector (x, x, 0, 1, 2, 3, 0, 1, 2, 3);
+        const auto upper = __builtin_shufflevector (x, x, 4, 5, 6, 7, 4, 5, 6, 7);
+        return __builtin_shufflevector (lower + upper, lower - upper, 0, 1, 2, 3, 12, 13, 14, 15) * unitary;
+    }
+
+    // The mixed feedback plus the input's share (lines 0, 1, 4, 5 take +left, +right, lines 2,
+    // 3, 6, 7 -left, -right; x + (-y) is x - y) into the lines, and on to the next position.
+    [[gnu::always_inline]] static void write (Lines& lines, const Octet& mixed, float shareLeft, float shareRight) noexcept
+    {
+        const Octet share { shareLeft, shareRight, -shareLeft, -shareRight, shareLeft, shareRight, -shareLeft, -shareRight };
+        const auto flushed = flushTinyOctet (mixed + share);
+        const auto at = lines.write;
+        for (size_t j = 0; j < numLines; ++j)
+            lines.line (j)[at] = flushed[j];
+        if (at < Lines::mirrored)
+            for (size_t j = 0; j < numLines; ++j)
+                lines.line (j)[lines.size + at] = flushed[j];
+        lines.write = (at + 1) & lines.mask;
+    }
 };
 
 [[gnu::always_inline]] inline void NadrelReverbClassic::stepOctets (Octets& o, float lineLength, float depth, float shareLeft, float shareRight,
                                                                    float* raw) noexcept
 {
-    // QuadraturePhasor::advance
-    const auto c = o.cosine * o.stepCosine - o.sine * o.stepSine;
-    const auto s = o.cosine * o.stepSine + o.sine * o.stepCosine;
-    const auto renormalise = 1.5f - 0.5f * (c * c + s * s);
-    o.cosine = c * renormalise;
-    o.sine = s * renormalise;
-
-    auto delay = (o.sine + 1.0f) * depth + o.ratio * lineLength;
-    const Octet two { 2.0f, 2.0f, 2.0f, 2.0f, 2.0f, 2.0f, 2.0f, 2.0f };
-    const auto above = delay > 2.0f;
-    delay = __builtin_bit_cast (Octet, (__builtin_bit_cast (OctetInts, delay) & above) | (__builtin_bit_cast (OctetInts, two) & ~above));
-    const auto whole = __builtin_convertvector (delay, OctetInts);
-    const auto fraction = delay - __builtin_convertvector (whole, Octet);
-
-    const auto start = (lines.write - whole - 2) & lines.mask;
-    std::array<Octet, 4> window;
-    for (size_t k = 0; k < 4; ++k)
-    {
-        Lanes low, high;
-        __builtin_memcpy (&low, lines.line (k) + start[k], sizeof (Lanes));
-        __builtin_memcpy (&high, lines.line (k + 4) + start[k + 4], sizeof (Lanes));
-        window[k] = __builtin_shufflevector (low, high, 0, 1, 2, 3, 4, 5, 6, 7);
-    }
-    const auto low0 = __builtin_shufflevector (window[0], window[1], 0, 8, 1, 9, 4, 12, 5, 13);
-    const auto low1 = __builtin_shufflevector (window[2], window[3], 0, 8, 1, 9, 4, 12, 5, 13);
-    const auto high0 = __builtin_shufflevector (window[0], window[1], 2, 10, 3, 11, 6, 14, 7, 15);
-    const auto high1 = __builtin_shufflevector (window[2], window[3], 2, 10, 3, 11, 6, 14, 7, 15);
-    const auto y3 = __builtin_shufflevector (low0, low1, 0, 1, 8, 9, 4, 5, 12, 13);
-    const auto y2 = __builtin_shufflevector (low0, low1, 2, 3, 10, 11, 6, 7, 14, 15);
-    const auto y1 = __builtin_shufflevector (high0, high1, 0, 1, 8, 9, 4, 5, 12, 13);
-    const auto y0 = __builtin_shufflevector (high0, high1, 2, 3, 10, 11, 6, 7, 14, 15);
-    const auto read = RingBuffer::catmullRom (y0, y1, y2, y3, fraction);
+    OctetInts whole;
+    Octet fraction;
+    o.advance (lineLength, depth, whole, fraction);
+    const auto read = Octets::read (lines, whole, fraction);
     __builtin_memcpy (raw, &read, sizeof (read));
-
-    const auto v = (read - o.dampingS) * o.dampingG;
-    const auto y = o.dampingS + v;
-    o.dampingS = y + v;
-    auto x = y * o.gains;
-
-    auto e = __builtin_shufflevector (x, x, 0, 0, 2, 2, 4, 4, 6, 6);
-    auto d = __builtin_shufflevector (x, x, 1, 1, 3, 3, 5, 5, 7, 7);
-    x = __builtin_shufflevector (e + d, e - d, 0, 9, 2, 11, 4, 13, 6, 15);
-    e = __builtin_shufflevector (x, x, 0, 1, 0, 1, 4, 5, 4, 5);
-    d = __builtin_shufflevector (x, x, 2, 3, 2, 3, 6, 7, 6, 7);
-    x = __builtin_shufflevector (e + d, e - d, 0, 1, 10, 11, 4, 5, 14, 15);
-    const auto lower = __builtin_shufflevector (x, x, 0, 1, 2, 3, 0, 1, 2, 3);
-    const auto upper = __builtin_shufflevector (x, x, 4, 5, 6, 7, 4, 5, 6, 7);
-    const auto mixed = __builtin_shufflevector (lower + upper, lower - upper, 0, 1, 2, 3, 12, 13, 14, 15) * unitary;
-
-    const Octet share { shareLeft, shareRight, -shareLeft, -shareRight, shareLeft, shareRight, -shareLeft, -shareRight };
-    const auto flushed = flushTinyOctet (mixed + share);
-    const auto at = lines.write;
-    for (size_t j = 0; j < numLines; ++j)
-        lines.line (j)[at] = flushed[j];
-    if (at < Lines::mirrored)
-        for (size_t j = 0; j < numLines; ++j)
-            lines.line (j)[lines.size + at] = flushed[j];
-    lines.write = (at + 1) & lines.mask;
+    Octets::write (lines, Octets::mix (o.damp (read)), shareLeft, shareRight);
 }
 
 namespace
@@ -383,30 +412,109 @@ namespace
 // The network's two outputs from one step's eight reads, in the order of the line-by-line reading.
 [[gnu::always_inline]] inline float leftSum (const float* x) noexcept { return x[0] - x[1] + x[2] - x[3] + x[4] - x[5] + x[6] - x[7]; }
 [[gnu::always_inline]] inline float rightSum (const float* x) noexcept { return x[0] + x[1] - x[2] - x[3] + x[4] + x[5] - x[6] - x[7]; }
+
+// Whether every lane of a comparison's mask is set.
+[[gnu::always_inline]] inline bool allSet (OctetInts mask) noexcept
+{
+    mask &= __builtin_shufflevector (mask, mask, 4, 5, 6, 7, 0, 1, 2, 3);
+    mask &= __builtin_shufflevector (mask, mask, 2, 3, 0, 1, 6, 7, 4, 5);
+    mask &= __builtin_shufflevector (mask, mask, 1, 0, 3, 2, 5, 4, 7, 6);
+    return mask[0] != 0;
+}
 } // namespace
 
-// The outputs of n steps from their eight lines' reads (raw: eight per step), both sums in the
-// order of the line-by-line reading, eight steps at a time (their reads turned into one
-// register per line), the last few one by one.
-[[gnu::always_inline]] inline void mixOctets (const float* raw, float* sumLeft, float* sumRight, int n) noexcept
+// Eight steps of the network. While no line's length moves by a whole sample over them, none is
+// shorter than they are, and neither their reads nor their writes wrap around the lines' ends,
+// every read comes from samples written before the eight steps: then each line's reads are
+// taken over the eight steps in one register (four loads, one cubic), and its writes go out in
+// one store, the steps turned into lines and back by transposing (the same arithmetic lane by
+// lane; only the phasors and the damping run step by step). Otherwise the steps run one by one.
+// sumLeft and sumRight take the network's outputs in the order of the line-by-line reading.
+[[gnu::always_inline]] inline void NadrelReverbClassic::eightStepsOctets (Octets& o, const float* lineLength, float depth, const float* shareLeft,
+                                                                         const float* shareRight, float* sumLeft, float* sumRight) noexcept
 {
-    int j = 0;
-    for (; j + 8 <= n; j += 8)
+    constexpr size_t steps = 8;
+    std::array<OctetInts, steps> whole;
+    std::array<Octet, steps> fraction;
+    for (size_t k = 0; k < steps; ++k)
+        o.advance (lineLength[k], depth, whole[k], fraction[k]);
+
+    auto holds = whole[0] > 8;
+    for (size_t k = 1; k < steps; ++k)
+        holds &= whole[k] == whole[0];
+    const auto start = (lines.write - whole[0] - 2) & lines.mask;
+    holds &= start <= lines.mask - 7;
+    if (lines.write > lines.mask - 7 || ! allSet (holds))
     {
-        std::array<Octet, 8> line; // step k's reads, then (transposed) line k's reads in the eight steps
-        __builtin_memcpy (line.data(), raw + j * 8, sizeof (line));
-        transposeOctets (line);
-        const auto l = line[0] - line[1] + line[2] - line[3] + line[4] - line[5] + line[6] - line[7];
-        const auto rr = line[0] + line[1] - line[2] - line[3] + line[4] + line[5] - line[6] - line[7];
-        __builtin_memcpy (sumLeft + j, &l, sizeof (l));
-        __builtin_memcpy (sumRight + j, &rr, sizeof (rr));
+        for (size_t k = 0; k < steps; ++k)
+        {
+            const auto read = Octets::read (lines, whole[k], fraction[k]);
+            std::array<float, numLines> raw;
+            __builtin_memcpy (raw.data(), &read, sizeof (read));
+            sumLeft[k] = leftSum (raw.data());
+            sumRight[k] = rightSum (raw.data());
+            Octets::write (lines, Octets::mix (o.damp (read)), shareLeft[k], shareRight[k]);
+        }
+        return;
     }
-    for (; j < n; ++j)
+
+    // Line by line (lane k: step k): the reads, and the outputs from them.
+    auto& t = fraction;
+    transposeOctets (t);
+    std::array<Octet, numLines> r;
+    for (size_t j = 0; j < numLines; ++j)
     {
-        const auto* x = raw + j * 8;
-        sumLeft[j] = leftSum (x);
-        sumRight[j] = rightSum (x);
+        const auto* window = lines.line (j) + start[j];
+        Octet y0, y1, y2, y3;
+        __builtin_memcpy (&y3, window, sizeof (Octet));
+        __builtin_memcpy (&y2, window + 1, sizeof (Octet));
+        __builtin_memcpy (&y1, window + 2, sizeof (Octet));
+        __builtin_memcpy (&y0, window + 3, sizeof (Octet));
+        r[j] = RingBuffer::catmullRom (y0, y1, y2, y3, t[j]);
     }
+    const auto l = r[0] - r[1] + r[2] - r[3] + r[4] - r[5] + r[6] - r[7];
+    const auto rr = r[0] + r[1] - r[2] - r[3] + r[4] + r[5] - r[6] - r[7];
+    __builtin_memcpy (sumLeft, &l, sizeof (l));
+    __builtin_memcpy (sumRight, &rr, sizeof (rr));
+
+    // Step by step: the damping.
+    transposeOctets (r);
+    for (size_t k = 0; k < steps; ++k)
+        r[k] = o.damp (r[k]);
+
+    // Line by line again: the Hadamard butterflies (as in Octets::mix), the input's share and the writes.
+    auto& x = r;
+    transposeOctets (x);
+    const auto butterfly = [&x] (size_t j, size_t half) {
+        const auto a = x[j];
+        const auto b = x[j + half];
+        x[j] = a + b;
+        x[j + half] = a - b;
+    };
+    butterfly (0, 1), butterfly (2, 1), butterfly (4, 1), butterfly (6, 1);
+    butterfly (0, 2), butterfly (1, 2), butterfly (4, 2), butterfly (5, 2);
+    butterfly (0, 4), butterfly (1, 4), butterfly (2, 4), butterfly (3, 4);
+    Octet left, right;
+    __builtin_memcpy (&left, shareLeft, sizeof (Octet));
+    __builtin_memcpy (&right, shareRight, sizeof (Octet));
+    const auto at = lines.write;
+    const auto store = [this, at] (size_t j, const Octet& sum) {
+        const auto flushed = flushTinyOctet (sum);
+        auto* line = lines.line (j);
+        __builtin_memcpy (line + at, &flushed, sizeof (flushed));
+        if (at < Lines::mirrored)
+            for (int k = at; k < Lines::mirrored; ++k)
+                line[lines.size + k] = flushed[k - at];
+    };
+    store (0, x[0] * unitary + left);
+    store (1, x[1] * unitary + right);
+    store (2, x[2] * unitary - left);
+    store (3, x[3] * unitary - right);
+    store (4, x[4] * unitary + left);
+    store (5, x[5] * unitary + right);
+    store (6, x[6] * unitary - left);
+    store (7, x[7] * unitary - right);
+    lines.write = (at + static_cast<int> (steps)) & lines.mask;
 }
 
 // The plain reading of the network, one line after the other: the reference the side-by-side
@@ -447,11 +555,8 @@ void NadrelReverbClassic::stepLineByLine (float lineLength, float depth, float s
 {
     const auto earlyDelaySamples = chunkTuning.earlyDelaySamples;
     const auto coefficient = chunkTuning.coefficient;
-    for (int i = 0; i < n; ++i)
-    {
-        early.push (in[i]);
-        share[i] = early.at (earlyDelaySamples);
-    }
+    early.push (in, n);
+    early.recent (share, n, earlyDelaySamples);
     for (size_t k = 0; k < allpasses.size(); ++k)
         allpasses[k].allpass (share, n, coefficient, lengths[k]);
     for (int i = 0; i < n; ++i)
@@ -505,22 +610,34 @@ template <bool wide>
         if constexpr (wide)
             if (sideBySide)
             {
-                // The piece's steps (with the early reflections' filter and the output glide, in
-                // one loop so that their chains of dependent steps overlap), then their outputs.
-                std::array<float, piece * numLines> raw;
-                std::array<float, piece> earlyLeft, earlyRight, gain;
-                for (int j = 0; j < count; ++j)
+                // The glides (unless they rest: then every step would give the same value) and
+                // the early reflections' filter, then the network eight steps at a time, then
+                // the outputs.
+                std::array<float, piece> lineLength, gain, earlyLeft, earlyRight, sumLeft, sumRight;
+                if (core.smoothing.sizeAtRest())
+                    std::fill (lineLength.begin(), lineLength.begin() + count, baseLength * ReverbCharDetail::lengthScale (row, core.smoothing.size));
+                else
+                    for (int j = 0; j < count; ++j)
+                        lineLength[static_cast<size_t> (j)] = baseLength * ReverbCharDetail::lengthScale (row, core.smoothing.nextSize());
+                if (core.smoothing.gainAtRest())
+                    std::fill (gain.begin(), gain.begin() + count, core.smoothing.gain);
+                else
+                    for (int j = 0; j < count; ++j)
+                        gain[static_cast<size_t> (j)] = core.smoothing.nextGain();
+                core.early.lowpassed (begin, count, earlyGain, earlyLeft.data(), earlyRight.data());
+                int j = 0;
+                for (; j + 8 <= count; j += 8)
+                    eightStepsOctets (octets, lineLength.data() + j, depth, shareLeft.data() + j, shareRight.data() + j, sumLeft.data() + j,
+                                      sumRight.data() + j);
+                for (; j < count; ++j)
                 {
                     const auto at = static_cast<size_t> (j);
-                    const auto lineLength = baseLength * ReverbCharDetail::lengthScale (row, core.smoothing.nextSize());
-                    stepOctets (octets, lineLength, depth, shareLeft[at], shareRight[at], raw.data() + j * numLines);
-                    gain[at] = core.smoothing.nextGain();
-                    earlyLeft[at] = core.early.left (begin + j) * earlyGain;
-                    earlyRight[at] = core.early.right (begin + j) * earlyGain;
+                    std::array<float, numLines> raw;
+                    stepOctets (octets, lineLength[at], depth, shareLeft[at], shareRight[at], raw.data());
+                    sumLeft[at] = leftSum (raw.data());
+                    sumRight[at] = rightSum (raw.data());
                 }
-                std::array<float, piece> sumLeft, sumRight;
-                mixOctets (raw.data(), sumLeft.data(), sumRight.data(), count);
-                for (int j = 0; j < count; ++j)
+                for (j = 0; j < count; ++j)
                 {
                     const auto at = static_cast<size_t> (j);
                     ReverbEngineCore::write (left, right, begin + j, earlyLeft[at] + sumLeft[at] * gain[at], earlyRight[at] + sumRight[at] * gain[at]);

@@ -147,6 +147,8 @@ private:
     // The AVX2 build: all eight lines in one register of eight floats (the same arithmetic).
     struct Octets;
     void stepOctets (Octets& state, float lineLength, float depth, float shareLeft, float shareRight, float* raw) noexcept;
+    void eightStepsOctets (Octets& state, const float* lineLength, float depth, const float* shareLeft, const float* shareRight, float* sumLeft,
+                           float* sumRight) noexcept;
     void advancePhasors() noexcept;
 
     ReverbEngineCore core;

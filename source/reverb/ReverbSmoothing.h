@@ -22,16 +22,29 @@ struct ReverbSmoothing
 
     float nextSize() noexcept
     {
-        size = sizeTarget + (size - sizeTarget) * sizeCoefficient;
+        size = step (size, sizeTarget, sizeCoefficient);
         return size;
     }
 
     float nextGain() noexcept
     {
-        gain = gainTarget + (gain - gainTarget) * gainCoefficient;
+        gain = step (gain, gainTarget, gainCoefficient);
         return gain;
     }
 
+    // Whether a glide has come to rest: its next step gives back the value it holds, bit for
+    // bit, and so will every step after it (at its target, or a rounding step short of it).
+    // Until the target moves, a stretch of samples then needs no step at all.
+    bool sizeAtRest() const noexcept { return atRest (size, sizeTarget, sizeCoefficient); }
+    bool gainAtRest() const noexcept { return atRest (gain, gainTarget, gainCoefficient); }
+
     void jumpSize() noexcept { size = sizeTarget; }
     void jumpGain() noexcept { gain = gainTarget; }
+
+private:
+    static float step (float value, float target, float coefficient) noexcept { return target + (value - target) * coefficient; }
+    static bool atRest (float value, float target, float coefficient) noexcept
+    {
+        return __builtin_bit_cast (int, step (value, target, coefficient)) == __builtin_bit_cast (int, value);
+    }
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -71,5 +72,39 @@ TEST (RingBuffer, StretchesMatchSampleBySample)
         }
         EXPECT_EQ (expected, got) << "cubic reads, delay " << delay;
         EXPECT_EQ (recentExpected, recentGot) << "recent, delay " << delay;
+    }
+}
+
+// The cubic reads ahead of a swinging delay against cubic () one sample at a time, bit for bit:
+// a slow swing (the whole delay holds over most stretches, moving now and then by a sample,
+// back and forth around its turning points) and a fast one (moving within every stretch), with
+// stretches that cross the line's end.
+TEST (RingBuffer, SwingingReadsAheadMatchSampleBySample)
+{
+    constexpr int lineLength = 256;
+    const auto input = noise (6000, 11);
+    for (const float swingPerSample : { 0.002f, 0.11f })
+    {
+        RingBuffer one, many;
+        one.prepare (lineLength);
+        many.prepare (lineLength);
+        std::vector<float> expected, got;
+        for (int start = 0, call = 0; start + 300 < static_cast<int> (input.size()); ++call)
+        {
+            const auto n = 1 + (call * 37) % 90;
+            std::vector<float> delays (static_cast<size_t> (n)), out (static_cast<size_t> (n));
+            for (int i = 0; i < n; ++i)
+            {
+                const auto phase = static_cast<float> (start + i) * swingPerSample;
+                delays[static_cast<size_t> (i)] = 140.0f + 40.0f * std::sin (phase) + 0.37f;
+                expected.push_back (one.cubic (delays[static_cast<size_t> (i)]));
+                one.push (input[static_cast<size_t> (start + i)]);
+            }
+            many.cubicAhead (out.data(), delays.data(), n);
+            many.push (input.data() + start, n);
+            got.insert (got.end(), out.begin(), out.end());
+            start += n;
+        }
+        EXPECT_EQ (expected, got) << "swing per sample " << swingPerSample;
     }
 }

@@ -104,10 +104,11 @@ TEST (HaloReverb, MeasuredDecayFollowsMultiplierTimesTable)
 // The tank runs in stretches, stage by stage; the result must be the plate read sample by
 // sample, bit for bit: through a noise burst, a size glide (the lengths move on every sample,
 // then hold still again), calls of every length and mono calls, at a rate and size class
-// where the tank's lines are short and at the usual one.
+// where the tank's lines are short, at one where the modulated allpasses swing shorter than a
+// piece (their reads no longer all come from before it) and at the usual one.
 TEST (HaloReverb, TankInStretchesSoundsExactlyAsSampleBySample)
 {
-    for (const auto& [sampleRate, sizeClass] : { std::pair { 48000.0, 2 }, std::pair { 22050.0, 0 } })
+    for (const auto& [sampleRate, sizeClass] : { std::pair { 48000.0, 2 }, std::pair { 22050.0, 0 }, std::pair { 8000.0, 0 } })
     {
         auto stretches = haloAt (sampleRate, sizeClass, 0.0f);
         auto plain = haloAt (sampleRate, sizeClass, 0.0f);
