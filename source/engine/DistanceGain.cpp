@@ -1,5 +1,6 @@
 #include "engine/DistanceGain.h"
 
+#include "dsp/FlushTiny.h"
 #include "dsp/LevelMath.h"
 #include "dsp/WideBuild.h"
 
@@ -133,23 +134,46 @@ template <int fixedLength>
                                                                int variableLength) noexcept
 {
     const auto n = fixedLength > 0 ? fixedLength : variableLength;
-    const auto used = static_cast<size_t> (juce::jlimit (0, 2, numChannels));
+    const auto used = juce::jlimit (0, 2, numChannels);
+    const auto count = static_cast<size_t> (n);
 
-    // The envelopes follow the track's peak, sample after sample.
-    std::array<float, piece> presenceLevels, fastLevels, slowLevels;
-    for (size_t i = 0; i < static_cast<size_t> (n); ++i)
+    // The track's peak across the channels.
+    std::array<float, piece> peaks;
+    if (used == 2)
+        for (size_t i = 0; i < count; ++i)
+            peaks[i] = juce::jmax (juce::jmax (0.0f, std::abs (channels[0][i])), std::abs (channels[1][i]));
+    else if (used == 1)
+        for (size_t i = 0; i < count; ++i)
+            peaks[i] = juce::jmax (0.0f, std::abs (channels[0][i]));
+    else
+        std::fill (peaks.begin(), peaks.begin() + n, 0.0f);
+
+    // The three envelopes follow it sample after sample, side by side in the lanes of one
+    // register (presence, fast, slow): each lane takes the same steps as one follower alone.
+    // Padded to whole groups of four, so that the gains below read whole registers.
+    constexpr size_t padded = piece + SimdLanes::count;
+    alignas (16) std::array<Floats, padded> followed;
     {
-        float peak = 0.0f;
-        for (size_t ch = 0; ch < used; ++ch)
-            peak = juce::jmax (peak, std::abs (channels[ch][i]));
-        presenceLevels[i] = presence.process (peak);
-        fastLevels[i] = fastTransient.process (peak);
-        slowLevels[i] = slowTransient.process (peak);
+        const Floats rise { presence.rise, fastTransient.rise, slowTransient.rise, 0.0f };
+        const Floats fall { presence.fall, fastTransient.fall, slowTransient.fall, 0.0f };
+        Floats envelopes { presence.envelope, fastTransient.envelope, slowTransient.envelope, 0.0f };
+        for (size_t i = 0; i < count; ++i)
+        {
+            const auto r = broadcast (peaks[i]);
+            const auto c = select (r <= envelopes, fall, rise);
+            envelopes = r + (envelopes - r) * c;
+            followed[i] = envelopes;
+        }
+        presence.envelope = envelopes[0];
+        fastTransient.envelope = envelopes[1];
+        slowTransient.envelope = envelopes[2];
+        for (size_t i = count; i % SimdLanes::count != 0; ++i)
+            followed[i] = broadcast (0.0f);
     }
 
     // Each sample's gains. Standing in front (no voice, the usual case) they are exactly 1
     // and nothing is visible, whatever the levels say.
-    alignas (16) std::array<float, piece> high, overall;
+    alignas (16) std::array<float, padded> high, overall;
     auto visible = broadcast (0.0f);
     const auto alone = n % SimdLanes::count == 1 ? n - 1 : n; // a last one alone takes one lane's arithmetic, not four
     if (alone < n)
@@ -159,7 +183,8 @@ template <int fixedLength>
         high[index] = overall[index] = 1.0f;
         if (d > 0.0f)
         {
-            const auto gains = awayGains (d, fastLevels[index], slowLevels[index], presenceLevels[index]);
+            const auto& levels = followed[index];
+            const auto gains = awayGains (d, levels[1], levels[2], levels[0]);
             high[index] = gains.high;
             overall[index] = gains.overall;
             visible[0] = juce::jmax (visible[0], gains.seen);
@@ -167,15 +192,19 @@ template <int fixedLength>
     }
     for (int i = 0; i < alone; i += SimdLanes::count)
     {
-        auto load = [i, alone] (const float* values) {
-            auto v = broadcast (0.0f);
-            for (int k = 0; k < SimdLanes::count && i + k < alone; ++k)
-                v[k] = values[i + k];
-            return v;
-        };
-        const auto d = load (distance);
-        const auto away = d > broadcast (0.0f);
         const auto index = static_cast<size_t> (i);
+        Floats d;
+        if (i + SimdLanes::count <= alone)
+        {
+            __builtin_memcpy (&d, distance + i, sizeof (d));
+        }
+        else
+        {
+            d = broadcast (0.0f);
+            for (int k = 0; k < alone - i; ++k)
+                d[k] = distance[i + k];
+        }
+        const auto away = d > broadcast (0.0f);
         if (! SimdLanes::any (away))
         {
             const auto unity = broadcast (1.0f);
@@ -184,7 +213,20 @@ template <int fixedLength>
             continue;
         }
 
-        const auto gains = awayGains (d, load (fastLevels.data()), load (slowLevels.data()), load (presenceLevels.data()));
+        // Four samples' envelopes, lane by lane, into one register per envelope.
+        const auto& a = followed[index];
+        const auto& b = followed[index + 1];
+        const auto& c = followed[index + 2];
+        const auto& e = followed[index + 3];
+        const auto ab01 = __builtin_shufflevector (a, b, 0, 4, 1, 5);
+        const auto ce01 = __builtin_shufflevector (c, e, 0, 4, 1, 5);
+        const auto ab2 = __builtin_shufflevector (a, b, 2, 6, 3, 7);
+        const auto ce2 = __builtin_shufflevector (c, e, 2, 6, 3, 7);
+        const Floats presenceLevels = __builtin_shufflevector (ab01, ce01, 0, 1, 4, 5);
+        const Floats fastLevels = __builtin_shufflevector (ab01, ce01, 2, 3, 6, 7);
+        const Floats slowLevels = __builtin_shufflevector (ab2, ce2, 0, 1, 4, 5);
+
+        const auto gains = awayGains (d, fastLevels, slowLevels, presenceLevels);
         const auto h = select (away, gains.high, broadcast (1.0f));
         const auto o = select (away, gains.overall, broadcast (1.0f));
         __builtin_memcpy (high.data() + index, &h, sizeof (h));
@@ -192,22 +234,43 @@ template <int fixedLength>
         visible = select (away & (visible < gains.seen), gains.seen, visible);
     }
 
-    // The tone split and the gains, on each channel (the filters copied out, so that their
-    // states stay in registers while the samples are written).
-    auto split = toneSplit;
-    for (size_t i = 0; i < static_cast<size_t> (n); ++i)
-        for (size_t ch = 0; ch < used; ++ch)
+    // The tone split and the gains; two channels side by side in the lanes of one register.
+    if (used == 2)
+    {
+        const Floats g { toneSplit[0].g, toneSplit[1].g, 0.0f, 0.0f };
+        Floats state { toneSplit[0].s, toneSplit[1].s, 0.0f, 0.0f };
+        auto* left = channels[0];
+        auto* right = channels[1];
+        for (size_t i = 0; i < count; ++i)
         {
-            const auto x = channels[ch][i];
-            const auto low = split[ch].lowpass (x);
-            channels[ch][i] = (low + (x - low) * high[i]) * overall[i];
+            const Floats x { left[i], right[i], 0.0f, 0.0f };
+            const auto v = (x - state) * g;
+            const auto low = state + v;
+            state = flushTinyLanes (low + v);
+            const auto y = (low + (x - low) * high[i]) * overall[i];
+            left[i] = y[0];
+            right[i] = y[1];
         }
-    toneSplit = split;
+        toneSplit[0].s = state[0];
+        toneSplit[1].s = state[1];
+    }
+    else if (used == 1)
+    {
+        auto split = toneSplit[0];
+        auto* samples = channels[0];
+        for (size_t i = 0; i < count; ++i)
+        {
+            const auto x = samples[i];
+            const auto low = split.lowpass (x);
+            samples[i] = (low + (x - low) * high[i]) * overall[i];
+        }
+        toneSplit[0] = split;
+    }
 
     if (n > 0)
     {
-        highBandGain = high[static_cast<size_t> (n - 1)];
-        overallGain = overall[static_cast<size_t> (n - 1)];
+        highBandGain = high[count - 1];
+        overallGain = overall[count - 1];
     }
     return juce::jmax (juce::jmax (visible[0], visible[1]), juce::jmax (visible[2], visible[3]));
 }
