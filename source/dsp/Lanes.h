@@ -8,6 +8,9 @@
     #define NADREL_HAS_LANES 1
 
     #include <type_traits>
+    #if defined(__SSE2__)
+        #include <emmintrin.h>
+    #endif
 
 namespace SimdLanes
 {
@@ -25,9 +28,14 @@ inline Lanes select (LaneInts mask, Lanes ifSet, Lanes ifClear) noexcept
 
 inline Lanes broadcast (float x) noexcept { return Lanes { x, x, x, x }; }
 
-// Whether any, or all, lanes of a comparison's mask are set.
+// Whether any, or all, lanes of a comparison's mask (each lane all ones or all zeros) are set.
+    #if defined(__SSE2__)
+inline bool any (LaneInts mask) noexcept { return _mm_movemask_ps (__builtin_bit_cast (__m128, mask)) != 0; }
+inline bool all (LaneInts mask) noexcept { return _mm_movemask_ps (__builtin_bit_cast (__m128, mask)) == 0xf; }
+    #else
 inline bool any (LaneInts mask) noexcept { return (mask[0] | mask[1] | mask[2] | mask[3]) != 0; }
 inline bool all (LaneInts mask) noexcept { return (mask[0] & mask[1] & mask[2] & mask[3]) != 0; }
+    #endif
 
 // The same for one float, so that one body can serve four samples or one: `splat<F> (x)` is x
 // in every lane of F (Lanes or float), and a comparison of floats is a mask of one lane.

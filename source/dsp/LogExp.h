@@ -43,6 +43,18 @@ namespace detail
     constexpr double atanhTerms[] { 2.0,        2.0 / 3.0,  2.0 / 5.0,  2.0 / 7.0,  2.0 / 9.0, 2.0 / 11.0,
                                     2.0 / 13.0, 2.0 / 15.0, 2.0 / 17.0, 2.0 / 19.0, 2.0 / 21.0 };
     constexpr double limit = 110.0; // e^±110 is far outside what a float holds
+
+    // Four floats or ints to four doubles. Converted as the low half of eight, GCC gives the AVX2
+    // build one instruction (converted directly, it takes each half on its own and joins them);
+    // the SSE2 build is the same either way. (Through a reference: see above.)
+    template <typename V>
+    [[gnu::always_inline]] inline void toDoubles (V x, Doubles& out) noexcept
+    {
+        using EightDoubles = double __attribute__ ((vector_size (64)));
+        const auto doubled = __builtin_shufflevector (x, x, 0, 1, 2, 3, 0, 1, 2, 3);
+        const auto converted = __builtin_convertvector (doubled, EightDoubles);
+        out = __builtin_shufflevector (converted, converted, 0, 1, 2, 3);
+    }
 } // namespace detail
 
 // Each function takes four floats (Floats) or one (float): the same operations in the same
@@ -64,11 +76,11 @@ template <typename F>
     D y;
     if constexpr (isLanes<F>)
     {
-        y = __builtin_convertvector (x, Doubles) * scale;
+        detail::toDoubles (x, y);
+        y *= scale;
         const Doubles low { -limit, -limit, -limit, -limit }, high { limit, limit, limit, limit };
-        const auto belowLow = __builtin_bit_cast (Longs, y < low), aboveHigh = __builtin_bit_cast (Longs, y > high);
-        y = __builtin_bit_cast (Doubles, (__builtin_bit_cast (Longs, y) & ~(belowLow | aboveHigh)) | (__builtin_bit_cast (Longs, low) & belowLow)
-                                             | (__builtin_bit_cast (Longs, high) & aboveHigh));
+        y = y < low ? low : y;
+        y = y > high ? high : y;
     }
     else
     {
@@ -117,8 +129,9 @@ template <typename F>
     D f, k;
     if constexpr (isLanes<F>)
     {
-        f = __builtin_convertvector (__builtin_bit_cast (Floats, mantissa), Doubles) - 1.0; // exact
-        k = __builtin_convertvector (exponent, Doubles);
+        detail::toDoubles (__builtin_bit_cast (Floats, mantissa), f);
+        f -= 1.0; // exact
+        detail::toDoubles (exponent, k);
     }
     else
     {
