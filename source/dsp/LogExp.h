@@ -51,8 +51,8 @@ namespace detail
     [[gnu::always_inline]] inline void toDoubles (V x, Doubles& out) noexcept
     {
         using EightDoubles = double __attribute__ ((vector_size (64)));
-        const auto doubled = __builtin_shufflevector (x, x, 0, 1, 2, 3, 0, 1, 2, 3);
-        const auto converted = __builtin_convertvector (doubled, EightDoubles);
+        const auto widened = __builtin_shufflevector (x, x, 0, 1, 2, 3, -1, -1, -1, -1); // the high half left undefined
+        const auto converted = __builtin_convertvector (widened, EightDoubles);
         out = __builtin_shufflevector (converted, converted, 0, 1, 2, 3);
     }
 } // namespace detail
