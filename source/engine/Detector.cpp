@@ -198,21 +198,47 @@ template <int fixedLength>
 
     LevelMath::convertAll (levels.data(), levels.data(), n, 1.0f, [] (auto e) { return LevelMath::gainToDb (e, floorDb); });
 
-    // Into arrays of its own first: the compiler then knows the outputs are none of the
-    // detector's states, and keeps those in registers.
-    std::array<float, piece> amounts, distances;
+    // What the levels make of the tracker and the threshold, sample after sample; then each
+    // sample's raw amount (several at a time), the ballistics (sample after sample) and the
+    // depth. Into arrays of their own first: the compiler then knows the outputs are none of
+    // the detector's states, and keeps those in registers.
+    std::array<float, piece> thresholds, amounts, distances;
+    auto followed = tracker;
+    auto maximum = subBlockMaximum;
     for (size_t i = 0; i < static_cast<size_t> (n); ++i)
     {
-        level = levels[i];
-        subBlockMaximum = juce::jmax (subBlockMaximum, level);
+        const auto l = levels[i];
+        maximum = juce::jmax (maximum, l);
+        if (l > trackerGateDb)
+            followed += (l - followed) * trackerCoefficient;
+        thresholds[i] = thresholdFor (followed);
+    }
+    tracker = followed;
+    subBlockMaximum = maximum;
+    if (n > 0)
+    {
+        level = levels[static_cast<size_t> (n - 1)];
+        threshold = thresholds[static_cast<size_t> (n - 1)];
+    }
 
-        if (level > trackerGateDb)
-            tracker += (level - tracker) * trackerCoefficient;
+    for (size_t i = 0; i < static_cast<size_t> (n); ++i)
+        amounts[i] = juce::jlimit (0.0f, 1.0f, (levels[i] - thresholds[i]) / amountRangeDb);
 
-        threshold = thresholdFor (tracker);
-        const auto raw = juce::jlimit (0.0f, 1.0f, (level - threshold) / amountRangeDb);
-        amounts[i] = ballistics.process (raw);
-        distances[i] = depthSmoother.getNextValue() * amounts[i];
+    auto amount = ballistics.envelope;
+    for (size_t i = 0; i < static_cast<size_t> (n); ++i)
+        amounts[i] = amount = EnvelopeFollower::follow (amounts[i], amount, ballistics.rise, ballistics.fall);
+    ballistics.envelope = amount;
+
+    if (depthSmoother.isSmoothing())
+    {
+        for (size_t i = 0; i < static_cast<size_t> (n); ++i)
+            distances[i] = depthSmoother.getNextValue() * amounts[i];
+    }
+    else
+    {
+        const auto depth = depthSmoother.getTargetValue();
+        for (size_t i = 0; i < static_cast<size_t> (n); ++i)
+            distances[i] = depth * amounts[i];
     }
     std::copy (amounts.begin(), amounts.begin() + n, smoothed);
     std::copy (distances.begin(), distances.begin() + n, distance);

@@ -234,37 +234,55 @@ template <int fixedLength>
         visible = select (away & (visible < gains.seen), gains.seen, visible);
     }
 
-    // The tone split and the gains; two channels side by side in the lanes of one register.
+    // The tone split, two channels side by side in the lanes of one register, sample after
+    // sample; then the gains, several samples at a time.
+    alignas (16) std::array<std::array<float, piece>, 2> lows;
     if (used == 2)
     {
         const Floats g { toneSplit[0].g, toneSplit[1].g, 0.0f, 0.0f };
         Floats state { toneSplit[0].s, toneSplit[1].s, 0.0f, 0.0f };
-        auto* left = channels[0];
-        auto* right = channels[1];
-        for (size_t i = 0; i < count; ++i)
-        {
-            const Floats x { left[i], right[i], 0.0f, 0.0f };
+        const auto* left = channels[0];
+        const auto* right = channels[1];
+        // Lanes 0 and 1 carry the two channels; what lanes 2 and 3 hold does not matter.
+        auto split = [&state, &g, &lows] (size_t i, Floats x) {
             const auto v = (x - state) * g;
             const auto low = state + v;
             state = flushTinyLanes (low + v);
-            const auto y = (low + (x - low) * high[i]) * overall[i];
-            left[i] = y[0];
-            right[i] = y[1];
+            lows[0][i] = low[0];
+            lows[1][i] = low[1];
+        };
+        size_t i = 0;
+        for (; i + 4 <= count; i += 4)
+        {
+            Floats l, r;
+            __builtin_memcpy (&l, left + i, sizeof (l));
+            __builtin_memcpy (&r, right + i, sizeof (r));
+            const auto first = __builtin_shufflevector (l, r, 0, 4, 1, 5);
+            const auto second = __builtin_shufflevector (l, r, 2, 6, 3, 7);
+            split (i, first);
+            split (i + 1, __builtin_shufflevector (first, first, 2, 3, -1, -1));
+            split (i + 2, second);
+            split (i + 3, __builtin_shufflevector (second, second, 2, 3, -1, -1));
         }
+        for (; i < count; ++i)
+            split (i, __builtin_shufflevector (broadcast (left[i]), broadcast (right[i]), 0, 4, -1, -1));
         toneSplit[0].s = state[0];
         toneSplit[1].s = state[1];
     }
     else if (used == 1)
     {
         auto split = toneSplit[0];
-        auto* samples = channels[0];
+        const auto* samples = channels[0];
         for (size_t i = 0; i < count; ++i)
-        {
-            const auto x = samples[i];
-            const auto low = split.lowpass (x);
-            samples[i] = (low + (x - low) * high[i]) * overall[i];
-        }
+            lows[0][i] = split.lowpass (samples[i]);
         toneSplit[0] = split;
+    }
+    for (size_t ch = 0; ch < static_cast<size_t> (used); ++ch)
+    {
+        auto* samples = channels[ch];
+        const auto* low = lows[ch].data();
+        for (size_t i = 0; i < count; ++i)
+            samples[i] = (low[i] + (samples[i] - low[i]) * high[i]) * overall[i];
     }
 
     if (n > 0)
