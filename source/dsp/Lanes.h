@@ -7,6 +7,10 @@
 #if defined(__GNUC__)
     #define NADREL_HAS_LANES 1
 
+    #include <cstddef> // before dsp/Octets.h, which takes size_t from it
+
+    #include "dsp/Octets.h"
+
     #include <type_traits>
     #if defined(__SSE2__)
         #include <emmintrin.h>
@@ -43,14 +47,40 @@ inline float select (bool mask, float ifSet, float ifClear) noexcept { return ma
 inline bool any (bool mask) noexcept { return mask; }
 inline bool all (bool mask) noexcept { return mask; }
 
+// Eight lanes (Octet) for the AVX2 builds' level arithmetic: the same again, forced inline (see
+// dsp/Octets.h for why).
+    #pragma GCC diagnostic push
+    #pragma GCC diagnostic ignored "-Wpsabi"
+[[gnu::always_inline]] inline Octet select (OctetInts mask, Octet ifSet, Octet ifClear) noexcept
+{
+    const auto set = __builtin_bit_cast (OctetInts, ifSet);
+    const auto clear = __builtin_bit_cast (OctetInts, ifClear);
+    return __builtin_bit_cast (Octet, (set & mask) | (clear & ~mask));
+}
+[[gnu::always_inline]] inline bool any (OctetInts mask) noexcept
+{
+    return any (__builtin_shufflevector (mask, mask, 0, 1, 2, 3) | __builtin_shufflevector (mask, mask, 4, 5, 6, 7));
+}
+[[gnu::always_inline]] inline bool all (OctetInts mask) noexcept
+{
+    return all (__builtin_shufflevector (mask, mask, 0, 1, 2, 3) & __builtin_shufflevector (mask, mask, 4, 5, 6, 7));
+}
+
 template <typename F>
-inline F splat (float x) noexcept
+[[gnu::always_inline]] inline F splat (float x) noexcept
 {
     if constexpr (std::is_same_v<F, float>)
         return x;
-    else
+    else if constexpr (std::is_same_v<F, Lanes>)
         return broadcast (x);
+    else
+        return Octet { x, x, x, x, x, x, x, x };
 }
+    #pragma GCC diagnostic pop
+
+// The number of lanes of F (float, Lanes or Octet).
+template <typename F>
+constexpr int lanesOf = static_cast<int> (sizeof (F) / sizeof (float));
 } // namespace SimdLanes
 #else
     #define NADREL_HAS_LANES 0

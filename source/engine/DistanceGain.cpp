@@ -6,6 +6,9 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+// Eight lanes in the AVX2 build, inlined throughout: see dsp/Octets.h.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace
 {
 // At full distance: 4 dB quieter, 9 dB less above the tone split, and up to 6 dB more
@@ -32,7 +35,8 @@ using SimdLanes::broadcast;
 using SimdLanes::select;
 using SimdLanes::splat;
 
-// The level arithmetic below takes four samples (Floats) or one (float), with the same bits.
+// The level arithmetic below takes eight samples (Octet, in the AVX2 build), four (Floats) or
+// one (float), with the same bits.
 
 // How much of the distance is visible for the track's level (0 at -66 dB, 1 from -54 dB).
 // A track clearly inside or outside that range needs no logarithm: the margins are far
@@ -70,6 +74,29 @@ template <typename F>
 
     const auto limited = select (splat<F> (attackRangeDb) < difference, splat<F> (attackRangeDb), difference) / attackRangeDb;
     return select (a <= b, splat<F> (0.0f), limited);
+}
+
+// The envelopes of four or eight samples (each a register of presence, fast, slow), lane by
+// lane into one register per envelope.
+[[gnu::always_inline]] inline void envelopeColumns (const Floats* rows, Floats& presence, Floats& fast, Floats& slow) noexcept
+{
+    const auto ab01 = __builtin_shufflevector (rows[0], rows[1], 0, 4, 1, 5);
+    const auto cd01 = __builtin_shufflevector (rows[2], rows[3], 0, 4, 1, 5);
+    const auto ab2 = __builtin_shufflevector (rows[0], rows[1], 2, 6, 3, 7);
+    const auto cd2 = __builtin_shufflevector (rows[2], rows[3], 2, 6, 3, 7);
+    presence = __builtin_shufflevector (ab01, cd01, 0, 1, 4, 5);
+    fast = __builtin_shufflevector (ab01, cd01, 2, 3, 6, 7);
+    slow = __builtin_shufflevector (ab2, cd2, 0, 1, 4, 5);
+}
+
+[[gnu::always_inline]] inline void envelopeColumns (const Floats* rows, Octet& presence, Octet& fast, Octet& slow) noexcept
+{
+    Floats p[2], f[2], s[2];
+    envelopeColumns (rows, p[0], f[0], s[0]);
+    envelopeColumns (rows + 4, p[1], f[1], s[1]);
+    presence = __builtin_shufflevector (p[0], p[1], 0, 1, 2, 3, 4, 5, 6, 7);
+    fast = __builtin_shufflevector (f[0], f[1], 0, 1, 2, 3, 4, 5, 6, 7);
+    slow = __builtin_shufflevector (s[0], s[1], 0, 1, 2, 3, 4, 5, 6, 7);
 }
 
 // A sample's gains away from the front (distance d > 0), and how much of d is visible.
@@ -129,7 +156,7 @@ float DistanceGain::processPieces (float* const* channels, int numChannels, cons
     return visible;
 }
 
-template <int fixedLength>
+template <int fixedLength, typename Wide>
 [[gnu::always_inline]] inline float DistanceGain::processPiece (float* const* channels, int numChannels, const float* distance,
                                                                int variableLength) noexcept
 {
@@ -151,7 +178,7 @@ template <int fixedLength>
     // The three envelopes follow it sample after sample, side by side in the lanes of one
     // register (presence, fast, slow): each lane takes the same steps as one follower alone.
     // Padded to whole groups of four, so that the gains below read whole registers.
-    constexpr size_t padded = piece + SimdLanes::count;
+    constexpr size_t padded = piece + 8;
     alignas (16) std::array<Floats, padded> followed;
     {
         const Floats rise { presence.rise, fastTransient.rise, slowTransient.rise, 0.0f };
@@ -167,15 +194,16 @@ template <int fixedLength>
         presence.envelope = envelopes[0];
         fastTransient.envelope = envelopes[1];
         slowTransient.envelope = envelopes[2];
-        for (size_t i = count; i % SimdLanes::count != 0; ++i)
+        for (size_t i = count; i % SimdLanes::lanesOf<Wide> != 0; ++i)
             followed[i] = broadcast (0.0f);
     }
 
-    // Each sample's gains. Standing in front (no voice, the usual case) they are exactly 1
-    // and nothing is visible, whatever the levels say.
-    alignas (16) std::array<float, padded> high, overall;
-    auto visible = broadcast (0.0f);
-    const auto alone = n % SimdLanes::count == 1 ? n - 1 : n; // a last one alone takes one lane's arithmetic, not four
+    // Each sample's gains, Wide (four or eight lanes) at a time. Standing in front (no voice,
+    // the usual case) they are exactly 1 and nothing is visible, whatever the levels say.
+    constexpr int width = SimdLanes::lanesOf<Wide>;
+    alignas (32) std::array<float, padded> high, overall;
+    auto visible = splat<Wide> (0.0f);
+    const auto alone = n % width == 1 ? n - 1 : n; // a last one alone takes one lane's arithmetic, not all of them
     if (alone < n)
     {
         const auto index = static_cast<size_t> (alone);
@@ -190,45 +218,34 @@ template <int fixedLength>
             visible[0] = juce::jmax (visible[0], gains.seen);
         }
     }
-    for (int i = 0; i < alone; i += SimdLanes::count)
+    for (int i = 0; i < alone; i += width)
     {
         const auto index = static_cast<size_t> (i);
-        Floats d;
-        if (i + SimdLanes::count <= alone)
+        Wide d;
+        if (i + width <= alone)
         {
             __builtin_memcpy (&d, distance + i, sizeof (d));
         }
         else
         {
-            d = broadcast (0.0f);
+            d = splat<Wide> (0.0f);
             for (int k = 0; k < alone - i; ++k)
                 d[k] = distance[i + k];
         }
-        const auto away = d > broadcast (0.0f);
+        const auto away = d > splat<Wide> (0.0f);
         if (! SimdLanes::any (away))
         {
-            const auto unity = broadcast (1.0f);
+            const auto unity = splat<Wide> (1.0f);
             __builtin_memcpy (high.data() + index, &unity, sizeof (unity));
             __builtin_memcpy (overall.data() + index, &unity, sizeof (unity));
             continue;
         }
 
-        // Four samples' envelopes, lane by lane, into one register per envelope.
-        const auto& a = followed[index];
-        const auto& b = followed[index + 1];
-        const auto& c = followed[index + 2];
-        const auto& e = followed[index + 3];
-        const auto ab01 = __builtin_shufflevector (a, b, 0, 4, 1, 5);
-        const auto ce01 = __builtin_shufflevector (c, e, 0, 4, 1, 5);
-        const auto ab2 = __builtin_shufflevector (a, b, 2, 6, 3, 7);
-        const auto ce2 = __builtin_shufflevector (c, e, 2, 6, 3, 7);
-        const Floats presenceLevels = __builtin_shufflevector (ab01, ce01, 0, 1, 4, 5);
-        const Floats fastLevels = __builtin_shufflevector (ab01, ce01, 2, 3, 6, 7);
-        const Floats slowLevels = __builtin_shufflevector (ab2, ce2, 0, 1, 4, 5);
-
+        Wide presenceLevels, fastLevels, slowLevels;
+        envelopeColumns (followed.data() + index, presenceLevels, fastLevels, slowLevels);
         const auto gains = awayGains (d, fastLevels, slowLevels, presenceLevels);
-        const auto h = select (away, gains.high, broadcast (1.0f));
-        const auto o = select (away, gains.overall, broadcast (1.0f));
+        const auto h = select (away, gains.high, splat<Wide> (1.0f));
+        const auto o = select (away, gains.overall, splat<Wide> (1.0f));
         __builtin_memcpy (high.data() + index, &h, sizeof (h));
         __builtin_memcpy (overall.data() + index, &o, sizeof (o));
         visible = select (away & (visible < gains.seen), gains.seen, visible);
@@ -290,17 +307,20 @@ template <int fixedLength>
         highBandGain = high[count - 1];
         overallGain = overall[count - 1];
     }
-    return juce::jmax (juce::jmax (visible[0], visible[1]), juce::jmax (visible[2], visible[3]));
+    auto seen = 0.0f;
+    for (int k = 0; k < width; ++k)
+        seen = juce::jmax (seen, visible[k]);
+    return seen;
 }
 
 float DistanceGain::processPieceBaseline (float* const* channels, int numChannels, const float* distance, int n) noexcept
 {
-    return n == 1 ? processPiece<1> (channels, numChannels, distance, n) : processPiece<0> (channels, numChannels, distance, n);
+    return n == 1 ? processPiece<1, Floats> (channels, numChannels, distance, n) : processPiece<0, Floats> (channels, numChannels, distance, n);
 }
 
 NADREL_WIDE_TARGET float DistanceGain::processPieceWide (float* const* channels, int numChannels, const float* distance, int n) noexcept
 {
-    return n == 1 ? processPiece<1> (channels, numChannels, distance, n) : processPiece<0> (channels, numChannels, distance, n);
+    return n == 1 ? processPiece<1, Octet> (channels, numChannels, distance, n) : processPiece<0, Octet> (channels, numChannels, distance, n);
 }
 
 bool DistanceGain::settle() noexcept

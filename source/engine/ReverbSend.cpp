@@ -96,15 +96,26 @@ void ReverbSend::processPieces (const float* const* track, float* const* send, c
             std::fill (levels.begin(), levels.begin() + count, levelSmoother.getTargetValue());
 
         // The whole piece goes in, then comes out: every sample read lies at or before the one
-        // written with it, and the line is a piece longer than the longest delay. Both go over
-        // stretches in which no index wraps around the line, so that the loops run several
-        // samples to an instruction.
+        // written with it, and the line is a piece longer than the longest delay. Longer calls go
+        // over stretches in which no index wraps around the line, several samples to an
+        // instruction; a call of a few samples takes them one by one.
         const auto size = mask + 1;
         for (size_t ch = 0; ch < used; ++ch)
         {
             auto* line = lines[ch].data();
             const auto* in = track[ch] + done;
             auto* out = send[ch] + done;
+            if (count < 8)
+            {
+                for (int i = 0; i < count; ++i)
+                    line[(writeIndex + i) & mask] = in[i] * levels[static_cast<size_t> (i)] * d[i];
+                for (int i = 0; i < count; ++i)
+                {
+                    const auto newer = (writeIndex + i - delayWhole) & mask;
+                    interpolate (out + i, line + newer, line + ((newer - 1) & mask), delayFraction, 1);
+                }
+                continue;
+            }
             for (int i = 0; i < count;)
             {
                 const auto at = (writeIndex + i) & mask;
