@@ -249,7 +249,7 @@ void Detector::processPieceBaseline (const float* sidechain, float* smoothed, fl
     if (n == 1)
         processPiece<1> (sidechain, smoothed, distance, n);
     else
-        processPiece<0> (sidechain, smoothed, distance, n);
+        processLongPieceBaseline (sidechain, smoothed, distance, n);
 }
 
 NADREL_WIDE_TARGET void Detector::processPieceWide (const float* sidechain, float* smoothed, float* distance, int n) noexcept
@@ -257,7 +257,17 @@ NADREL_WIDE_TARGET void Detector::processPieceWide (const float* sidechain, floa
     if (n == 1)
         processPiece<1> (sidechain, smoothed, distance, n);
     else
-        processPiece<0> (sidechain, smoothed, distance, n);
+        processLongPieceWide (sidechain, smoothed, distance, n);
+}
+
+[[gnu::noinline]] void Detector::processLongPieceBaseline (const float* sidechain, float* smoothed, float* distance, int n) noexcept
+{
+    processPiece<0> (sidechain, smoothed, distance, n);
+}
+
+NADREL_WIDE_TARGET [[gnu::noinline]] void Detector::processLongPieceWide (const float* sidechain, float* smoothed, float* distance, int n) noexcept
+{
+    processPiece<0> (sidechain, smoothed, distance, n);
 }
 
 bool Detector::settle() noexcept

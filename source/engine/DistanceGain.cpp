@@ -315,12 +315,23 @@ template <int fixedLength, typename Wide>
 
 float DistanceGain::processPieceBaseline (float* const* channels, int numChannels, const float* distance, int n) noexcept
 {
-    return n == 1 ? processPiece<1, Floats> (channels, numChannels, distance, n) : processPiece<0, Floats> (channels, numChannels, distance, n);
+    return n == 1 ? processPiece<1, Floats> (channels, numChannels, distance, n) : processLongPieceBaseline (channels, numChannels, distance, n);
 }
 
 NADREL_WIDE_TARGET float DistanceGain::processPieceWide (float* const* channels, int numChannels, const float* distance, int n) noexcept
 {
-    return n == 1 ? processPiece<1, Octet> (channels, numChannels, distance, n) : processPiece<0, Octet> (channels, numChannels, distance, n);
+    return n == 1 ? processPiece<1, Octet> (channels, numChannels, distance, n) : processLongPieceWide (channels, numChannels, distance, n);
+}
+
+[[gnu::noinline]] float DistanceGain::processLongPieceBaseline (float* const* channels, int numChannels, const float* distance, int n) noexcept
+{
+    return processPiece<0, Floats> (channels, numChannels, distance, n);
+}
+
+NADREL_WIDE_TARGET [[gnu::noinline]] float DistanceGain::processLongPieceWide (float* const* channels, int numChannels, const float* distance,
+                                                                              int n) noexcept
+{
+    return processPiece<0, Octet> (channels, numChannels, distance, n);
 }
 
 bool DistanceGain::settle() noexcept

@@ -48,6 +48,10 @@ private:
     float processPiece (float* const* channels, int numChannels, const float* distance, int n) noexcept;
     float processPieceBaseline (float* const* channels, int numChannels, const float* distance, int n) noexcept;
     float processPieceWide (float* const* channels, int numChannels, const float* distance, int n) noexcept;
+    // Pieces of more than one sample, in functions of their own: a one-sample call then does not
+    // pay for saving the registers the longer loops take.
+    float processLongPieceBaseline (float* const* channels, int numChannels, const float* distance, int n) noexcept;
+    float processLongPieceWide (float* const* channels, int numChannels, const float* distance, int n) noexcept;
 
     std::array<OnePole, 2> toneSplit;
     EnvelopeFollower fastTransient; // follows attacks within half a millisecond
