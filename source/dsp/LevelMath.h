@@ -10,6 +10,9 @@
 // (closer than juce::Decibels). A value gives the same bits alone as among others.
 namespace LevelMath
 {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi" // eight lanes in the AVX2 builds: see dsp/Octets.h
+
 constexpr double decibelsPerNeper = 8.6858896380650365;  // 20 / ln 10
 constexpr double nepersPerDecibel = 0.11512925464970229; // ln 10 / 20
 
@@ -79,4 +82,5 @@ template <typename Convert>
             out[i + k] = y[k];
     }
 }
+#pragma GCC diagnostic pop
 } // namespace LevelMath

@@ -28,6 +28,13 @@ using Ints = SimdLanes::LaneInts;
 using Doubles = double __attribute__ ((vector_size (32)));
 using Longs = long long __attribute__ ((vector_size (32)));
 
+// Eight lanes (Octet), for the AVX2 builds only: each function must then be inlined into one.
+using Doubles8 = double __attribute__ ((vector_size (64)));
+using Longs8 = long long __attribute__ ((vector_size (64)));
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi" // see dsp/Octets.h
+
 namespace detail
 {
     constexpr double ln2High = 6.93147180369123816490e-01; // ln 2 to 32 bits: k · ln2High is exact
@@ -43,10 +50,51 @@ namespace detail
     constexpr double atanhTerms[] { 2.0,        2.0 / 3.0,  2.0 / 5.0,  2.0 / 7.0,  2.0 / 9.0, 2.0 / 11.0,
                                     2.0 / 13.0, 2.0 / 15.0, 2.0 / 17.0, 2.0 / 19.0, 2.0 / 21.0 };
     constexpr double limit = 110.0; // e^±110 is far outside what a float holds
+
+    // Floats or ints to doubles. Four are converted as the low half of eight: GCC then gives the
+    // AVX2 build one instruction (converted directly, it takes each half on its own and joins
+    // them); the SSE2 build is the same either way. (Through a reference: see above.)
+    template <typename V, typename D>
+    [[gnu::always_inline]] inline void toDoubles (V x, D& out) noexcept
+    {
+        if constexpr (sizeof (V) == 16)
+        {
+            const auto widened = __builtin_shufflevector (x, x, 0, 1, 2, 3, -1, -1, -1, -1); // the high half left undefined
+            const auto converted = __builtin_convertvector (widened, Doubles8);
+            out = __builtin_shufflevector (converted, converted, 0, 1, 2, 3);
+        }
+        else
+        {
+            out = __builtin_convertvector (x, D);
+        }
+    }
+
+    // The double, integer and 64-bit lanes that go with F.
+    template <typename F>
+    struct LanesFor
+    {
+        using D = double;
+        using I = int;
+        using L = unsigned long long;
+    };
+    template <>
+    struct LanesFor<Floats>
+    {
+        using D = Doubles;
+        using I = Ints;
+        using L = Longs;
+    };
+    template <>
+    struct LanesFor<Octet>
+    {
+        using D = Doubles8;
+        using I = OctetInts;
+        using L = Longs8;
+    };
 } // namespace detail
 
-// Each function takes four floats (Floats) or one (float): the same operations in the same
-// order, so a value gives the same bits either way; one float costs half the arithmetic of
+// Each function takes eight floats (Octet, in the AVX2 builds), four (Floats) or one (float):
+// the same operations in the same order, so a value gives the same bits either way; one float costs half the arithmetic of
 // four where the double lanes take two registers, and none of the packing.
 template <typename F>
 constexpr bool isLanes = ! std::is_same_v<F, float>;
@@ -57,18 +105,18 @@ template <typename F>
 [[gnu::always_inline]] inline F expScaled (F x, double scale) noexcept
 {
     using namespace detail;
-    using D = std::conditional_t<isLanes<F>, Doubles, double>;
+    using D = typename LanesFor<F>::D;
     // Unsigned for one value: a NaN would make the exponent arithmetic overflow a signed integer
     // (the lanes wrap as two's complement, which is what unsigned gives too).
-    using L = std::conditional_t<isLanes<F>, Longs, unsigned long long>;
+    using L = typename LanesFor<F>::L;
     D y;
     if constexpr (isLanes<F>)
     {
-        y = __builtin_convertvector (x, Doubles) * scale;
-        const Doubles low { -limit, -limit, -limit, -limit }, high { limit, limit, limit, limit };
-        const auto belowLow = __builtin_bit_cast (Longs, y < low), aboveHigh = __builtin_bit_cast (Longs, y > high);
-        y = __builtin_bit_cast (Doubles, (__builtin_bit_cast (Longs, y) & ~(belowLow | aboveHigh)) | (__builtin_bit_cast (Longs, low) & belowLow)
-                                             | (__builtin_bit_cast (Longs, high) & aboveHigh));
+        detail::toDoubles (x, y);
+        y *= scale;
+        const auto low = D {} - limit, high = D {} + limit;
+        y = y < low ? low : y;
+        y = y > high ? high : y;
     }
     else
     {
@@ -88,7 +136,7 @@ template <typename F>
     const auto whole = __builtin_bit_cast (L, shifted) - __builtin_bit_cast (L, D {} + roundingShift);
     const auto power = p * __builtin_bit_cast (D, (whole + 1023) << 52);
     if constexpr (isLanes<F>)
-        return __builtin_convertvector (power, Floats);
+        return __builtin_convertvector (power, F);
     else
         return static_cast<float> (power);
 }
@@ -99,8 +147,8 @@ template <typename F>
 [[gnu::always_inline]] inline F logScaled (F x, double scale) noexcept
 {
     using namespace detail;
-    using D = std::conditional_t<isLanes<F>, Doubles, double>;
-    using I = std::conditional_t<isLanes<F>, Ints, int>;
+    using D = typename LanesFor<F>::D;
+    using I = typename LanesFor<F>::I;
     const auto bits = __builtin_bit_cast (I, x);
     I exponent = (bits >> 23) - 127;
     I mantissa = (bits & 0x007fffff) | 0x3f800000; // m in [1, 2)
@@ -117,8 +165,9 @@ template <typename F>
     D f, k;
     if constexpr (isLanes<F>)
     {
-        f = __builtin_convertvector (__builtin_bit_cast (Floats, mantissa), Doubles) - 1.0; // exact
-        k = __builtin_convertvector (exponent, Doubles);
+        detail::toDoubles (__builtin_bit_cast (F, mantissa), f);
+        f -= 1.0; // exact
+        detail::toDoubles (exponent, k);
     }
     else
     {
@@ -136,8 +185,9 @@ template <typename F>
 
     const auto result = (k * ln2High - ((s * (f - R) - k * ln2Low) - f)) * scale;
     if constexpr (isLanes<F>)
-        return __builtin_convertvector (result, Floats);
+        return __builtin_convertvector (result, F);
     else
         return static_cast<float> (result);
 }
+#pragma GCC diagnostic pop
 } // namespace LogExp

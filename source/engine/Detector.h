@@ -84,6 +84,10 @@ private:
     void processPiece (const float* sidechain, float* smoothed, float* distance, int n) noexcept;
     void processPieceBaseline (const float* sidechain, float* smoothed, float* distance, int n) noexcept;
     void processPieceWide (const float* sidechain, float* smoothed, float* distance, int n) noexcept;
+    // Pieces of more than one sample, in functions of their own: a one-sample call then does not
+    // pay for saving the registers the longer loops take.
+    void processLongPieceBaseline (const float* sidechain, float* smoothed, float* distance, int n) noexcept;
+    void processLongPieceWide (const float* sidechain, float* smoothed, float* distance, int n) noexcept;
 
     float thresholdFor (float trackerDb) const noexcept;
 

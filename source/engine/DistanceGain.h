@@ -39,14 +39,19 @@ public:
 
 private:
     // process over pieces of at most `piece` samples: the envelopes sample after sample, the
-    // gains four samples at a time, then the tone split and the gains on each channel.
+    // gains several samples at a time, then the tone split and the gains on each channel.
     // fixedLength: 1 for a one-sample call (its loops then fold into straight code), 0 for any.
     static constexpr int piece = 64;
     float processPieces (float* const* channels, int numChannels, const float* distance, int n) noexcept;
-    template <int fixedLength>
+    // Wide: the lanes of the level arithmetic (four floats, or eight in the AVX2 build).
+    template <int fixedLength, typename Wide>
     float processPiece (float* const* channels, int numChannels, const float* distance, int n) noexcept;
     float processPieceBaseline (float* const* channels, int numChannels, const float* distance, int n) noexcept;
     float processPieceWide (float* const* channels, int numChannels, const float* distance, int n) noexcept;
+    // Pieces of more than one sample, in functions of their own: a one-sample call then does not
+    // pay for saving the registers the longer loops take.
+    float processLongPieceBaseline (float* const* channels, int numChannels, const float* distance, int n) noexcept;
+    float processLongPieceWide (float* const* channels, int numChannels, const float* distance, int n) noexcept;
 
     std::array<OnePole, 2> toneSplit;
     EnvelopeFollower fastTransient; // follows attacks within half a millisecond

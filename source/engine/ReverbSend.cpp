@@ -7,6 +7,20 @@ namespace
 constexpr double longestPreDelaySeconds = 0.1;
 constexpr int preDelayHeadroom = 4;
 constexpr double levelRampSeconds = 0.030;
+
+// The line's input: the track scaled by the level and the distance.
+void scaleInto (float* __restrict line, const float* __restrict in, const float* __restrict levels, const float* __restrict distance, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        line[i] = in[i] * levels[i] * distance[i];
+}
+
+// The line's output between two neighbouring samples.
+void interpolate (float* __restrict out, const float* newer, const float* older, float fraction, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = newer[i] + fraction * (older[i] - newer[i]);
+}
 } // namespace
 
 float ReverbSend::levelGain (float reverbLevelDb) noexcept
@@ -82,19 +96,40 @@ void ReverbSend::processPieces (const float* const* track, float* const* send, c
             std::fill (levels.begin(), levels.begin() + count, levelSmoother.getTargetValue());
 
         // The whole piece goes in, then comes out: every sample read lies at or before the one
-        // written with it, and the line is a piece longer than the longest delay.
+        // written with it, and the line is a piece longer than the longest delay. Longer calls go
+        // over stretches in which no index wraps around the line, several samples to an
+        // instruction; a call of a few samples takes them one by one.
+        const auto size = mask + 1;
         for (size_t ch = 0; ch < used; ++ch)
         {
             auto* line = lines[ch].data();
             const auto* in = track[ch] + done;
             auto* out = send[ch] + done;
-            for (int i = 0; i < count; ++i)
-                line[(writeIndex + i) & mask] = in[i] * levels[static_cast<size_t> (i)] * d[i];
-            for (int i = 0; i < count; ++i)
+            if (count < 8)
             {
-                const auto newer = line[(writeIndex + i - delayWhole) & mask];
-                const auto older = line[(writeIndex + i - delayWhole - 1) & mask];
-                out[i] = newer + delayFraction * (older - newer);
+                for (int i = 0; i < count; ++i)
+                    line[(writeIndex + i) & mask] = in[i] * levels[static_cast<size_t> (i)] * d[i];
+                for (int i = 0; i < count; ++i)
+                {
+                    const auto newer = (writeIndex + i - delayWhole) & mask;
+                    interpolate (out + i, line + newer, line + ((newer - 1) & mask), delayFraction, 1);
+                }
+                continue;
+            }
+            for (int i = 0; i < count;)
+            {
+                const auto at = (writeIndex + i) & mask;
+                const auto stretch = std::min (count - i, size - at);
+                scaleInto (line + at, in + i, levels.data() + i, d + i, stretch);
+                i += stretch;
+            }
+            for (int i = 0; i < count;)
+            {
+                const auto newer = (writeIndex + i - delayWhole) & mask;
+                const auto older = (newer - 1) & mask;
+                const auto stretch = std::min ({ count - i, size - newer, size - older });
+                interpolate (out + i, line + newer, line + older, delayFraction, stretch);
+                i += stretch;
             }
         }
         writeIndex = (writeIndex + count) & mask;

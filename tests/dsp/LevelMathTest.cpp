@@ -3,6 +3,7 @@
 // the exact value rounded to float (juce::Decibels itself is up to three units off).
 
 #include "dsp/LevelMath.h"
+#include "dsp/WideBuild.h"
 #include "engine/DistanceGain.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,9 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+
+// Eight lanes in the AVX2 build, inlined into one function: see dsp/Octets.h.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace
 {
@@ -51,10 +55,32 @@ TEST (LevelMath, MatchesTheDecibelDefinitionsWithinRounding)
 }
 
 // Calls of a sample or two take the level arithmetic one value at a time, longer ones four at a
-// time: both must give the same bits for every float, or a host's call size would be heard.
-// Every 2039th bit pattern of the whole float range (negative, zero, subnormal, infinite and
-// not-a-number included), through each conversion and the bells' exponential.
-TEST (LevelMath, OneValueGivesTheSameBitsAsFourLanes)
+// time (eight in the AVX2 build): every form must give the same bits for every float, or a host's
+// call size or the processor would be heard. Every 2039th bit pattern of the whole float range
+// (negative, zero, subnormal, infinite and not-a-number included), through each conversion and
+// the bells' exponential.
+namespace
+{
+constexpr double bellScale = 2.302585092994045684;
+
+// The conversions on eight lanes, built for AVX2 as the processor's level arithmetic is.
+NADREL_WIDE_TARGET void convertEight (int conversion, const float* in, float* out) noexcept
+{
+    Octet x, y;
+    std::memcpy (&x, in, sizeof (x));
+    switch (conversion)
+    {
+        case 0: y = LevelMath::gainToDb (x, -120.0f); break;
+        case 1: y = LevelMath::powerRatioToDb (x); break;
+        case 2: y = LevelMath::dbToGain (x); break;
+        case 3: y = LevelMath::dbToGain (x, -100.0f); break;
+        default: y = LogExp::expScaled (x, bellScale); break;
+    }
+    std::memcpy (out, &y, sizeof (y));
+}
+} // namespace
+
+TEST (LevelMath, OneValueGivesTheSameBitsAsFourOrEightLanes)
 {
     auto same = [] (float a, float b) { return std::memcmp (&a, &b, sizeof (a)) == 0 || (std::isnan (a) && std::isnan (b)); };
     struct Conversion
@@ -69,27 +95,38 @@ TEST (LevelMath, OneValueGivesTheSameBitsAsFourLanes)
         { "dbToGain", [] (float x) { return LevelMath::dbToGain (x); }, [] (LevelMath::Floats x) { return LevelMath::dbToGain (x); } },
         { "dbToGain above -100", [] (float x) { return LevelMath::dbToGain (x, -100.0f); },
           [] (LevelMath::Floats x) { return LevelMath::dbToGain (x, -100.0f); } },
-        { "bell gain", [] (float x) { return LogExp::expScaled (x, 2.302585092994045684); },
-          [] (LevelMath::Floats x) { return LogExp::expScaled (x, 2.302585092994045684); } },
+        { "bell gain", [] (float x) { return LogExp::expScaled (x, bellScale); }, [] (LevelMath::Floats x) { return LogExp::expScaled (x, bellScale); } },
     };
-    for (const auto& conversion : conversions)
+    const auto eightLanes = WideBuild::enabled(); // on a processor with AVX2
+    for (int c = 0; c < 5; ++c)
     {
-        long differing = 0;
-        for (uint64_t bits = 0; bits <= 0xffffffffu; bits += 4 * 2039)
+        const auto& conversion = conversions[c];
+        long differingFour = 0, differingEight = 0;
+        for (uint64_t bits = 0; bits <= 0xffffffffu; bits += 8 * 2039)
         {
-            LevelMath::Floats four;
-            for (uint32_t k = 0; k < 4; ++k)
+            float values[8], eight[8];
+            for (uint32_t k = 0; k < 8; ++k)
             {
                 const auto pattern = static_cast<uint32_t> (bits + k * 2039);
-                float value;
-                std::memcpy (&value, &pattern, sizeof (float));
-                four[k] = value;
+                std::memcpy (&values[k], &pattern, sizeof (float));
             }
-            const auto lanes = conversion.four (four);
-            for (int k = 0; k < 4; ++k)
-                differing += same (conversion.one (four[k]), lanes[k]) ? 0 : 1;
+            if (eightLanes)
+                convertEight (c, values, eight);
+            for (int half = 0; half < 2; ++half)
+            {
+                LevelMath::Floats four;
+                std::memcpy (&four, values + 4 * half, sizeof (four));
+                const auto lanes = conversion.four (four);
+                for (int k = 0; k < 4; ++k)
+                {
+                    const auto one = conversion.one (four[k]);
+                    differingFour += same (one, lanes[k]) ? 0 : 1;
+                    differingEight += ! eightLanes || same (one, eight[4 * half + k]) ? 0 : 1;
+                }
+            }
         }
-        EXPECT_EQ (differing, 0) << conversion.name;
+        EXPECT_EQ (differingFour, 0) << conversion.name;
+        EXPECT_EQ (differingEight, 0) << conversion.name << ", eight lanes";
     }
 }
 
