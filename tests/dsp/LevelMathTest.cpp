@@ -63,8 +63,11 @@ namespace
 {
 constexpr double bellScale = 2.302585092994045684;
 
-// The conversions on eight lanes, built for AVX2 as the processor's level arithmetic is.
-NADREL_WIDE_TARGET void convertEight (int conversion, const float* in, float* out) noexcept
+// The conversions on eight lanes, built for AVX2 as the processor's level arithmetic is: the
+// body is inlined into the AVX2 function, as in the processor (Clang refuses a call that passes
+// eight lanes from an AVX2 function to one built without it).
+template <typename = void>
+[[gnu::always_inline]] inline void convertEightBody (int conversion, const float* in, float* out) noexcept
 {
     Octet x, y;
     std::memcpy (&x, in, sizeof (x));
@@ -77,6 +80,11 @@ NADREL_WIDE_TARGET void convertEight (int conversion, const float* in, float* ou
         default: y = LogExp::expScaled (x, bellScale); break;
     }
     std::memcpy (out, &y, sizeof (y));
+}
+
+NADREL_WIDE_TARGET void convertEight (int conversion, const float* in, float* out) noexcept
+{
+    convertEightBody (conversion, in, out);
 }
 } // namespace
 
