@@ -84,7 +84,18 @@ TEST (StandaloneOnJack, NamedPortsAndAVoiceOnTheSidechainDucksTheTrack)
 
     const std::vector<std::string> inputs { "Nadrel:Input L", "Nadrel:Input R", "Nadrel:Sidechain L", "Nadrel:Sidechain R" };
     const std::vector<std::string> outputs { "Nadrel:Output L", "Nadrel:Output R" };
-    const bool appeared = waitFor (30s, [&] { return probe.audioPorts ("^Nadrel:").size() >= 6 || ! app.isRunning(); });
+    // Waits for the ports under their names, not for a count of ports: under heavy load the test
+    // once counted six Nadrel ports and a moment later found none of them by name.
+    const auto allNamed = [&] {
+        for (const auto& port : inputs)
+            if (! probe.portExists (port, JackPortIsInput))
+                return false;
+        for (const auto& port : outputs)
+            if (! probe.portExists (port, JackPortIsOutput))
+                return false;
+        return true;
+    };
+    const bool appeared = waitFor (30s, [&] { return allNamed() || ! app.isRunning(); });
     ASSERT_TRUE (appeared && app.isRunning()) << "the app did not join the JACK server:\n" << app.logTail();
     for (const auto& port : inputs)
         EXPECT_TRUE (probe.portExists (port, JackPortIsInput)) << port;
