@@ -1,10 +1,10 @@
 #include "engine/PluginProcessor.h"
 
 #include "dsp/FlushTiny.h"
+#include "dsp/Magnitude.h"
 #include "editor/PluginEditor.h"
 #include "engine/InputSanitiser.h"
 #include "engine/Readings.h"
-#include "engine/SamplePeak.h"
 #include "reverb/RoomResponses.h"
 #include "state/StateChunk.h"
 
@@ -215,11 +215,7 @@ void NadrelProcessor::processCall (juce::AudioBuffer<float>& main, juce::AudioBu
     for (int start = 0; start < numSamples; start += subBlockSize)
         processSubBlock<fixedLength> (main, sidechain, decision.used, start, juce::jmin (subBlockSize, numSamples - start));
 
-    float outputMagnitude = 0.0f;
-    for (int ch = 0; ch < main.getNumChannels(); ++ch)
-        outputMagnitude = juce::jmax (outputMagnitude, fixedLength == 1 ? std::abs (main.getReadPointer (ch)[0])
-                                                                        : SamplePeak::of (main.getReadPointer (ch), numSamples));
-    Readings::raise (outputPeak, outputMagnitude);
+    Readings::raise (outputPeak, magnitudeOf (main));
     autoGainDb.store (outputStage.correctionDb(), std::memory_order_relaxed);
     autoThresholdDb.store (detector.autoThresholdDb(), std::memory_order_relaxed);
 }

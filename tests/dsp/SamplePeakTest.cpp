@@ -2,7 +2,7 @@
 // in the AVX2 and the SSE2 build, wherever the peak sits in a call of any length.
 
 #include "dsp/WideBuild.h"
-#include "engine/SamplePeak.h"
+#include "dsp/SamplePeak.h"
 
 #include <gtest/gtest.h>
 

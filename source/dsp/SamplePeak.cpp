@@ -1,4 +1,4 @@
-#include "engine/SamplePeak.h"
+#include "dsp/SamplePeak.h"
 
 #include "dsp/WideBuild.h"
 
