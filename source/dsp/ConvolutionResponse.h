@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/AlignedFloats.h"
+#include "dsp/HalvedRealFft.h"
 #include "dsp/RealFft.h"
 
 #include <array>
@@ -42,6 +43,7 @@ public:
     {
         Layout shape {};
         const RealFft* fft = nullptr;
+        const HalvedRealFft* halves = nullptr; // where the convolution runs its transforms in two steps each
         int stride = 0; // floats per half of a stored spectrum (bins, rounded up to 16)
         AlignedFloats spectra; // per channel and partition: real parts, then imaginary parts
 

@@ -5,16 +5,20 @@
 
 namespace
 {
-// Each tick does the part of a spread job its share of the job's weight asks for; a transform
-// weighs about three partitions' products (the products stream their spectra through memory,
-// which is what a long response costs).
-constexpr int transformWeight = 3; // in products of one partition, all bins
+// Each tick does the part of a spread job its share of the job's weight asks for. Measured,
+// a transform takes about as long as twelve partitions' products over the same bins (an
+// 8192-point one 12.5 µs, the products of one partition about 1 µs): so weighed, a tick that
+// runs a transform (or half of one) runs few products or none, and the next ticks catch up.
+constexpr int transformWeight = 12; // in products of one partition, all bins
 
 // The products run over eights of bins, three at a time where they can (as the AVX2 kernel
 // takes them: a block of 64, 256, 1024 or 4096 samples has 2^k + 1 eights of bins, k odd, a
 // multiple of three).
 constexpr int binsPerEight = 8;
 constexpr int eightsTogether = 3;
+
+// Floats per channel of a stage's kept even bins (whole cache lines, as FFTW's plans expect).
+int evenBinsStride (int block) noexcept { return (HalvedRealFft::evenBinsFloats (2 * block) + 15) / 16 * 16; }
 
 static_assert (PartitionedConvolution::numChannels == 2 && ConvolutionResponse::maxParts <= ConvolutionKernels::maxParts,
                "a piece's kernel takes two channels and every stage's part");
@@ -32,11 +36,14 @@ PartitionedConvolution::PartitionedConvolution (std::shared_ptr<const Convolutio
     for (int c = 0; c < numChannels; ++c)
         head[static_cast<size_t> (c)] = response->head (c);
 
+    int halvesFloats = 0;
     for (const auto& part : response->parts())
     {
         Stage stage;
         stage.shape = part.shape;
         stage.fft = part.fft;
+        stage.halves = part.halves;
+        stage.transformSteps = part.halves != nullptr ? 2 : 1;
         stage.response = &part;
         stage.stride = part.stride;
         stage.bins = stage.shape.block + 1;
@@ -48,6 +55,11 @@ PartitionedConvolution::PartitionedConvolution (std::shared_ptr<const Convolutio
         stage.sums = AlignedFloats (static_cast<size_t> (numChannels * 2 * stage.stride), AlignedFloats::Contents::unset);
         stage.outputs = AlignedFloats (static_cast<size_t> (2 * numChannels * 2 * stage.shape.block), AlignedFloats::Contents::unset);
         stage.inputsOfJob.resize (static_cast<size_t> (numChannels * stage.shape.partitions));
+        if (stage.halves != nullptr)
+        {
+            stage.evenBins = AlignedFloats (static_cast<size_t> (numChannels * evenBinsStride (stage.shape.block)), AlignedFloats::Contents::unset);
+            halvesFloats = std::max (halvesFloats, HalvedRealFft::scratchFloats (2 * stage.shape.block));
+        }
         stages.push_back (std::move (stage));
     }
 
@@ -55,6 +67,7 @@ PartitionedConvolution::PartitionedConvolution (std::shared_ptr<const Convolutio
     const auto largest = response->largestPartition();
     frameScratch = AlignedFloats (static_cast<size_t> (2 * largest), AlignedFloats::Contents::unset);
     spectrumScratch = AlignedFloats (static_cast<size_t> (2 * largest + 2), AlignedFloats::Contents::unset);
+    halvesScratch = AlignedFloats (static_cast<size_t> (halvesFloats), AlignedFloats::Contents::unset);
 
     // Input kept: the direct head's taps, and the oldest sample a spread job may still read (its
     // block and the one before, up to a block after the input arrived). Only what reset clears
@@ -256,13 +269,23 @@ void PartitionedConvolution::startJob (Stage& stage, long long job) noexcept
 
 void PartitionedConvolution::runWholeJob (Stage& stage) noexcept
 {
-    for (int c = 0; c < numChannels; ++c)
-        forward (stage, c);
+    const auto transformSteps = numChannels * stage.transformSteps;
+    for (int step = 0; step < transformSteps; ++step)
+        forward (stage, step);
     for (int c = 0; c < numChannels; ++c)
         multiply (stage, c, 0, stage.eights);
-    for (int c = 0; c < numChannels; ++c)
-        inverse (stage, c);
+    for (int step = 0; step < transformSteps; ++step)
+        inverse (stage, step);
     stage.job = -1;
+}
+
+// A transform's weight, shared between its steps.
+int PartitionedConvolution::transformStepWeight (const Stage& stage, int step) noexcept
+{
+    const auto whole = transformWeight * stage.eights;
+    if (stage.transformSteps == 1)
+        return whole;
+    return step % 2 == 0 ? whole / 2 : whole - whole / 2;
 }
 
 // Runs the job's next steps until `dueWeight` of its work is done (all of it for the whole
@@ -270,7 +293,7 @@ void PartitionedConvolution::runWholeJob (Stage& stage) noexcept
 void PartitionedConvolution::runSpreadWork (Stage& stage, int dueWeight) noexcept
 {
     const auto eights = stage.eights;
-    const auto transformSteps = numChannels;
+    const auto transformSteps = numChannels * stage.transformSteps;
     const auto productSteps = numChannels * eights;
     while (stage.job >= 0 && stage.weightDone < dueWeight)
     {
@@ -278,7 +301,7 @@ void PartitionedConvolution::runSpreadWork (Stage& stage, int dueWeight) noexcep
         if (step < transformSteps)
         {
             forward (stage, step);
-            stage.weightDone += transformWeight * eights;
+            stage.weightDone += transformStepWeight (stage, step);
             ++stage.step;
         }
         else if (step < transformSteps + productSteps)
@@ -295,32 +318,47 @@ void PartitionedConvolution::runSpreadWork (Stage& stage, int dueWeight) noexcep
         else
         {
             inverse (stage, step - transformSteps - productSteps);
-            stage.weightDone += transformWeight * eights;
+            stage.weightDone += transformStepWeight (stage, step - transformSteps - productSteps);
             if (++stage.step == 2 * transformSteps + productSteps)
                 stage.job = -1;
         }
     }
 }
 
-void PartitionedConvolution::forward (Stage& stage, int c) noexcept
+// The frame job j transforms: input blocks j − 1 and j, contiguous.
+float* PartitionedConvolution::frameOf (const Stage& stage, int c) noexcept
 {
     const auto block = stage.shape.block;
-    const auto job = stage.job;
-    const auto start = job * block - block; // the frame's first sample, in clock time
+    const auto start = stage.job * block - block; // the frame's first sample, in clock time
     // The ring holds every window in one piece (it is written twice), at a whole number
     // of blocks from its aligned start, and the forward transform leaves its input alone:
     // it reads the window where it is.
     auto* ring = history[static_cast<size_t> (c)].data();
-    auto* time = ring + start % ringSize;
-    if (start < 0) // the first block: nothing before the reset
+    if (start >= 0)
+        return ring + start % ringSize;
+    // The first block: nothing before the reset.
+    auto* frame = frameScratch.data();
+    std::fill (frame, frame + block, 0.0f);
+    std::memcpy (frame + block, ring, static_cast<size_t> (block) * sizeof (float));
+    return frame;
+}
+
+void PartitionedConvolution::forward (Stage& stage, int transformStep) noexcept
+{
+    const auto c = transformStep / stage.transformSteps;
+    auto* re = stage.spectrum (c, stage.job % stage.shape.partitions);
+    auto* frame = frameOf (stage, c);
+    if (stage.halves == nullptr)
     {
-        time = frameScratch.data();
-        std::fill (time, time + block, 0.0f);
-        std::memcpy (time + block, ring, static_cast<size_t> (block) * sizeof (float));
+        stage.fft->forward (frame, spectrumScratch.data());
+        kernels.splitBins (spectrumScratch.data(), re, re + stage.stride, stage.bins);
+        return;
     }
-    stage.fft->forward (time, spectrumScratch.data());
-    auto* re = stage.spectrum (c, job % stage.shape.partitions);
-    kernels.splitBins (spectrumScratch.data(), re, re + stage.stride, stage.bins);
+    auto* evenBins = stage.evenBins.data() + c * evenBinsStride (stage.shape.block);
+    if (transformStep % 2 == 0)
+        stage.halves->forwardEvens (frame, evenBins, halvesScratch.data());
+    else
+        stage.halves->forwardOdds (frame, evenBins, re, re + stage.stride, stage.eights * binsPerEight, halvesScratch.data());
 }
 
 void PartitionedConvolution::multiply (Stage& stage, int c, int fromEight, int toEight) noexcept
@@ -331,5 +369,15 @@ void PartitionedConvolution::multiply (Stage& stage, int c, int fromEight, int t
 }
 
 // Straight into the output: its second block is the job's result (the first is the
-// circular convolution's wrapped part, never played).
-void PartitionedConvolution::inverse (Stage& stage, int c) noexcept { stage.fft->inverse (stage.sum (c), stage.transformed (stage.job, c)); }
+// circular convolution's wrapped part, never played, and not computed by transforms in halves).
+void PartitionedConvolution::inverse (Stage& stage, int transformStep) noexcept
+{
+    const auto c = transformStep / stage.transformSteps;
+    auto* output = stage.transformed (stage.job, c);
+    if (stage.halves == nullptr)
+        stage.fft->inverse (stage.sum (c), output);
+    else if (transformStep % 2 == 0)
+        stage.halves->inverseEvensOfSecondHalf (stage.sum (c), output + stage.shape.block, halvesScratch.data());
+    else
+        stage.halves->inverseOddsOfSecondHalf (stage.sum (c), output + stage.shape.block, halvesScratch.data());
+}

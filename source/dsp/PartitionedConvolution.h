@@ -14,7 +14,8 @@
 // samples), each size played by uniform partitioned convolution in the frequency domain.
 // A partition of B samples that starts at least 2B samples into the response has a whole
 // block of B samples before its result is heard: its transforms and products are spread over
-// that block, a slice every 64 samples, so no call carries a long partition's work alone.
+// that block, a slice every 64 samples, so no call carries a long partition's work alone; the
+// 4096-sample partitions' transforms run in halves (HalvedRealFft) for the same reason.
 //
 // Everything is allocated in the constructor (outside the audio thread), which shares the
 // transformed response with every other convolution of the same response (ConvolutionResponse);
@@ -53,6 +54,8 @@ private:
     {
         Layout shape {};
         const RealFft* fft = nullptr;
+        const HalvedRealFft* halves = nullptr; // transforms in two steps each, when set
+        int transformSteps = 1;                // per channel and direction
         const ConvolutionResponse::Part* response = nullptr;
         int stride = 0;       // floats per half of a stored spectrum (bins, rounded up to 16)
         int bins = 0;         // of a transform of two blocks
@@ -60,11 +63,13 @@ private:
         AlignedFloats inputs; // input spectra, per channel and partition (real parts, then imaginary parts)
         AlignedFloats sums;   // per channel: the job's sum of products, interleaved, the inverse transform's input
         AlignedFloats outputs; // per job parity and channel: the inverse transform's two blocks, the second one played
+        AlignedFloats evenBins; // per channel, of a forward transform in halves: its first step's result
         std::vector<const float*> inputsOfJob; // per channel and partition: the input spectrum the job multiplies
         long long job = -1;   // the job in progress (index of its input block), −1: none
         int partitionsUsed = 0; // of the job: only blocks since the reset count
-        // A spread job's work, in order: two forward transforms, the products of channel 0 and
-        // then 1 an eight of bins at a time, two inverse transforms; `step` counts them.
+        // A spread job's work, in order: the forward transforms (channel 0, then 1, each in
+        // `transformSteps`), the products of channel 0 and then 1 an eight of bins at a time, the
+        // inverse transforms; `step` counts them.
         int step = 0;
         int weight = 0; // of the whole job, in products of one partition's eight of bins
         int weightDone = 0;
@@ -85,9 +90,11 @@ private:
     void startJob (Stage& stage, long long job) noexcept;
     void runWholeJob (Stage& stage) noexcept;
     void runSpreadWork (Stage& stage, int dueWeight) noexcept;
-    void forward (Stage& stage, int channel) noexcept;
+    static int transformStepWeight (const Stage& stage, int step) noexcept;
+    float* frameOf (const Stage& stage, int channel) noexcept;
+    void forward (Stage& stage, int transformStep) noexcept;
     void multiply (Stage& stage, int channel, int fromEight, int toEight) noexcept;
-    void inverse (Stage& stage, int channel) noexcept;
+    void inverse (Stage& stage, int transformStep) noexcept;
 
     std::shared_ptr<const ConvolutionResponse> response;
     int length = 0;
@@ -97,6 +104,7 @@ private:
     int ringSize = 0;
     std::vector<Stage> stages;
     AlignedFloats frameScratch, spectrumScratch; // transform scratch, for the largest block
+    AlignedFloats halvesScratch;                 // of the transforms in halves
     long long clock = 0;       // samples since reset
     const ConvolutionKernels::Set& kernels = ConvolutionKernels::best();
 };
