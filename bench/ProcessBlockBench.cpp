@@ -215,14 +215,17 @@ BENCHMARK (BM_ProcessBlock_SplitCalls)
 // A host's callback has to finish within its buffer's time, so what counts at small buffers is
 // the worst call, not the average: convolution partitions that are transformed all at once
 // every so many samples show up here as spikes. One instance of the character given (Hall,
-// size 100 %, carve 100 %) at the buffer given, ten seconds of audio, played three times from
+// size 100 %, carve 100 %) at the buffer given, ten seconds of audio, played five times from
 // the same state (a host's reset, then the same audio): each call does the same work every
-// time, so its shortest time of the three is what the call itself costs, without the moments
-// a shared machine takes the core away. Reports the worst and the mean call in µs, the worst
+// time, so its shortest time of the five is what the call itself costs, without the moments
+// a shared machine takes the core away (on this virtual machine one call in fifty or so is
+// stretched to two to five times its length; with three passes a call was now and then stretched
+// in all three). Reports the worst and the mean call in µs, the worst
 // over the mean, the worst call as a share of the buffer's time, and the worst call as the
 // wall clock saw it in any pass.
 void BM_ProcessBlock_WorstCall (benchmark::State& state)
 {
+    constexpr int passes = 5;
     const auto hostBlock = static_cast<int> (state.range (1));
     Instance instance (true);
     instance.set ("reverbCharacter", static_cast<float> (state.range (0)));
@@ -237,7 +240,7 @@ void BM_ProcessBlock_WorstCall (benchmark::State& state)
     double worstWall = 0.0;
     for (auto _ : state)
     {
-        for (int pass = 0; pass < 3; ++pass)
+        for (int pass = 0; pass < passes; ++pass)
         {
             instance.processor.reset();
             instance.position = 0;
