@@ -299,14 +299,20 @@ template <int groups>
 }
 
 // Bins bin to bin + 8 · groups − 1 of every partition's product, summed in registers in the
-// partitions' order, then interleaved as FFTW takes them.
-template <int groups>
-[[gnu::always_inline]] inline void accumulateBins (const float* const* x, const float* h, std::ptrdiff_t hStep, int partitions, int imOffset,
-                                                   int bin, float* interleaved) noexcept
+// partitions' order, then interleaved as FFTW takes them. `withNext`: the same pass also sums
+// the next job's products, next = Σ_{p < nextPartitions} x[p] · h_(p + 1) in the partitions'
+// order, so that each partition's spectra come from memory once for both jobs (h_(p + 1) is
+// read again as the next h_p, from the nearest cache).
+template <int groups, bool withNext>
+[[gnu::always_inline]] inline void accumulateBins (const float* const* x, const float* h, std::ptrdiff_t hStep, int partitions,
+                                                   int nextPartitions, int imOffset, int bin, float* sum, float* next) noexcept
 {
     constexpr auto count = static_cast<std::size_t> (groups);
-    Eight re[count], im[count];
+    Eight re[count], im[count], nextRe[count] {}, nextIm[count] {};
     productsOf<groups> (x[0] + bin, h + bin, imOffset, re, im);
+    if constexpr (withNext)
+        if (nextPartitions > 0)
+            productsOf<groups> (x[0] + bin, h + hStep + bin, imOffset, nextRe, nextIm);
     for (int p = 1; p < partitions; ++p)
     {
         Eight productRe[count], productIm[count];
@@ -316,25 +322,41 @@ template <int groups>
             re[g] += productRe[g];
             im[g] += productIm[g];
         }
+        if constexpr (withNext)
+            if (p < nextPartitions)
+            {
+                productsOf<groups> (x[p] + bin, h + (p + 1) * hStep + bin, imOffset, productRe, productIm);
+                for (std::size_t g = 0; g < count; ++g)
+                {
+                    nextRe[g] += productRe[g];
+                    nextIm[g] += productIm[g];
+                }
+            }
     }
     for (int g = 0; g < groups; ++g)
     {
-        store (interleaved + 2 * (bin + 8 * g), __builtin_shufflevector (re[g], im[g], 0, 8, 1, 9, 2, 10, 3, 11));
-        store (interleaved + 2 * (bin + 8 * g) + 8, __builtin_shufflevector (re[g], im[g], 4, 12, 5, 13, 6, 14, 7, 15));
+        store (sum + 2 * (bin + 8 * g), __builtin_shufflevector (re[g], im[g], 0, 8, 1, 9, 2, 10, 3, 11));
+        store (sum + 2 * (bin + 8 * g) + 8, __builtin_shufflevector (re[g], im[g], 4, 12, 5, 13, 6, 14, 7, 15));
+        if constexpr (withNext)
+        {
+            store (next + 2 * (bin + 8 * g), __builtin_shufflevector (nextRe[g], nextIm[g], 0, 8, 1, 9, 2, 10, 3, 11));
+            store (next + 2 * (bin + 8 * g) + 8, __builtin_shufflevector (nextRe[g], nextIm[g], 4, 12, 5, 13, 6, 14, 7, 15));
+        }
     }
 }
 
 // `groups` eights of bins at a time (as many as the build has registers for the sums), then
 // the last eights one by one.
-template <int groups>
-[[gnu::always_inline]] inline void multiplyAccumulateBody (const float* const* x, const float* h, std::ptrdiff_t hStep, int partitions, int imOffset,
-                                                           int fromBin, int toBin, float* interleaved) noexcept
+template <int groups, bool withNext>
+[[gnu::always_inline]] inline void multiplyAccumulateBody (const float* const* x, const float* h, std::ptrdiff_t hStep, int partitions,
+                                                           int nextPartitions, int imOffset, int fromBin, int toBin, float* sum,
+                                                           float* next) noexcept
 {
     int bin = fromBin;
     for (; bin + 8 * groups <= toBin; bin += 8 * groups)
-        accumulateBins<groups> (x, h, hStep, partitions, imOffset, bin, interleaved);
+        accumulateBins<groups, withNext> (x, h, hStep, partitions, nextPartitions, imOffset, bin, sum, next);
     for (; bin < toBin; bin += 8)
-        accumulateBins<1> (x, h, hStep, partitions, imOffset, bin, interleaved);
+        accumulateBins<1, withNext> (x, h, hStep, partitions, nextPartitions, imOffset, bin, sum, next);
 }
 
 [[gnu::always_inline]] inline void splitBinsBody (const float* __restrict interleaved, float* __restrict re, float* __restrict im,
@@ -383,13 +405,19 @@ void multiplyBinsBaseline (const float* aRe, const float* aIm, const float* bRe,
 void multiplyAccumulateBaseline (const float* const* x, const float* h, std::ptrdiff_t hStep, int partitions, int imOffset, int fromBin, int toBin,
                                  float* interleaved) noexcept
 {
-    multiplyAccumulateBody<2> (x, h, hStep, partitions, imOffset, fromBin, toBin, interleaved);
+    multiplyAccumulateBody<2, false> (x, h, hStep, partitions, 0, imOffset, fromBin, toBin, interleaved, nullptr);
+}
+
+void multiplyAccumulatePairBaseline (const float* const* x, const float* h, std::ptrdiff_t hStep, int partitions, int nextPartitions,
+                                     int imOffset, int fromBin, int toBin, float* sum, float* next) noexcept
+{
+    multiplyAccumulateBody<1, true> (x, h, hStep, partitions, nextPartitions, imOffset, fromBin, toBin, sum, next);
 }
 
 void splitBinsBaseline (const float* interleaved, float* re, float* im, int count) noexcept { splitBinsBody (interleaved, re, im, count); }
 
-constexpr Set baselineSet { directFirBaseline,    directFirOneSampleBaseline, processPieceBaseline, multiplyBinsBaseline,
-                            multiplyAccumulateBaseline, splitBinsBaseline };
+constexpr Set baselineSet { directFirBaseline,          directFirOneSampleBaseline,    processPieceBaseline, multiplyBinsBaseline,
+                            multiplyAccumulateBaseline, multiplyAccumulatePairBaseline, splitBinsBaseline };
 
 #if defined(__x86_64__) && defined(__GNUC__)
 [[gnu::target ("avx2,fma")]] void directFirWide (const float* taps, int numTaps, const float* in, float* out, int n) noexcept
@@ -413,7 +441,14 @@ constexpr Set baselineSet { directFirBaseline,    directFirOneSampleBaseline, pr
 [[gnu::target ("avx2,fma")]] void multiplyAccumulateWide (const float* const* x, const float* h, std::ptrdiff_t hStep, int partitions,
                                                            int imOffset, int fromBin, int toBin, float* interleaved) noexcept
 {
-    multiplyAccumulateBody<3> (x, h, hStep, partitions, imOffset, fromBin, toBin, interleaved);
+    multiplyAccumulateBody<3, false> (x, h, hStep, partitions, 0, imOffset, fromBin, toBin, interleaved, nullptr);
+}
+
+[[gnu::target ("avx2,fma")]] void multiplyAccumulatePairWide (const float* const* x, const float* h, std::ptrdiff_t hStep, int partitions,
+                                                               int nextPartitions, int imOffset, int fromBin, int toBin, float* sum,
+                                                               float* next) noexcept
+{
+    multiplyAccumulateBody<1, true> (x, h, hStep, partitions, nextPartitions, imOffset, fromBin, toBin, sum, next);
 }
 
 [[gnu::target ("avx2,fma")]] void splitBinsWide (const float* interleaved, float* re, float* im, int count) noexcept
@@ -421,7 +456,8 @@ constexpr Set baselineSet { directFirBaseline,    directFirOneSampleBaseline, pr
     splitBinsBody (interleaved, re, im, count);
 }
 
-constexpr Set wideSet { directFirWide, directFirOneSampleWide, processPieceWide, multiplyBinsWide, multiplyAccumulateWide, splitBinsWide };
+constexpr Set wideSet { directFirWide,          directFirOneSampleWide,     processPieceWide, multiplyBinsWide,
+                        multiplyAccumulateWide, multiplyAccumulatePairWide, splitBinsWide };
 
 bool hasWide() noexcept
 {

@@ -55,6 +55,12 @@ struct Set
     void (*multiplyAccumulate) (const float* const* x, const float* h, std::ptrdiff_t hStep, int partitions, int imOffset, int fromBin,
                                 int toBin, float* interleaved) noexcept;
 
+    // Two jobs' sums in one pass over the spectra: sum as multiplyAccumulate gives it (bit for
+    // bit), and next = Σ_p x[p] · h_(p + 1) over p < nextPartitions (partitions or one fewer; the
+    // partition h_(p + 1) must exist), in the partitions' order, interleaved like sum.
+    void (*multiplyAccumulatePair) (const float* const* x, const float* h, std::ptrdiff_t hStep, int partitions, int nextPartitions,
+                                    int imOffset, int fromBin, int toBin, float* sum, float* next) noexcept;
+
     // From FFTW's interleaved bins (re, im, re, im …) to the split form, `count` bins, and
     // zeros after them up to the next multiple of eight bins (multiplyAccumulate reads bins in
     // eights).

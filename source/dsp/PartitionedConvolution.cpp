@@ -55,6 +55,9 @@ PartitionedConvolution::PartitionedConvolution (std::shared_ptr<const Convolutio
         stage.sums = AlignedFloats (static_cast<size_t> (numChannels * 2 * stage.stride), AlignedFloats::Contents::unset);
         stage.outputs = AlignedFloats (static_cast<size_t> (2 * numChannels * 2 * stage.shape.block), AlignedFloats::Contents::unset);
         stage.inputsOfJob.resize (static_cast<size_t> (numChannels * stage.shape.partitions));
+        stage.paired = stage.halves != nullptr && stage.shape.partitions > 1;
+        if (stage.paired)
+            stage.nexts = AlignedFloats (static_cast<size_t> (numChannels * 2 * stage.stride), AlignedFloats::Contents::unset);
         if (stage.halves != nullptr)
         {
             stage.evenBins = AlignedFloats (static_cast<size_t> (numChannels * evenBinsStride (stage.shape.block)), AlignedFloats::Contents::unset);
@@ -88,6 +91,8 @@ float* PartitionedConvolution::Stage::spectrum (int channel, long long partition
 }
 
 float* PartitionedConvolution::Stage::sum (int channel) noexcept { return sums.data() + static_cast<size_t> (channel * 2 * stride); }
+
+float* PartitionedConvolution::Stage::next (int channel) noexcept { return nexts.data() + static_cast<size_t> (channel * 2 * stride); }
 
 float* PartitionedConvolution::Stage::transformed (long long jobIndex, int channel) noexcept
 {
@@ -262,7 +267,15 @@ void PartitionedConvolution::startJob (Stage& stage, long long job) noexcept
     }
     stage.job = job;
     stage.step = 0;
-    stage.weight = (2 * numChannels * transformWeight + numChannels * stage.partitionsUsed) * stage.eights;
+    stage.productWeight = stage.partitionsUsed;
+    if (stage.paired)
+    {
+        // An even job's pass also sums the next job's partitions after its first (as many as
+        // that job will use); an odd job multiplies its first and adds the rest, already summed.
+        stage.nextPartitions = std::min (stage.partitionsUsed, partitions - 1);
+        stage.productWeight = job % 2 == 0 ? stage.partitionsUsed + stage.nextPartitions : 2;
+    }
+    stage.weight = (2 * numChannels * transformWeight + numChannels * stage.productWeight) * stage.eights;
     stage.weightDone = 0;
     stage.ticksIntoJob = 0;
 }
@@ -309,10 +322,10 @@ void PartitionedConvolution::runSpreadWork (Stage& stage, int dueWeight) noexcep
             // As many eights of one channel as the due weight asks for, in whole threes.
             const auto c = (step - transformSteps) / eights;
             const auto from = (step - transformSteps) % eights;
-            const auto wanted = (dueWeight - stage.weightDone + stage.partitionsUsed - 1) / stage.partitionsUsed;
+            const auto wanted = (dueWeight - stage.weightDone + stage.productWeight - 1) / stage.productWeight;
             const auto count = std::min (eights - from, (wanted + eightsTogether - 1) / eightsTogether * eightsTogether);
             multiply (stage, c, from, from + count);
-            stage.weightDone += count * stage.partitionsUsed;
+            stage.weightDone += count * stage.productWeight;
             stage.step += count;
         }
         else
@@ -364,8 +377,25 @@ void PartitionedConvolution::forward (Stage& stage, int transformStep) noexcept
 void PartitionedConvolution::multiply (Stage& stage, int c, int fromEight, int toEight) noexcept
 {
     const auto stride = static_cast<std::ptrdiff_t> (stage.stride);
-    kernels.multiplyAccumulate (stage.inputsOfJob.data() + c * stage.shape.partitions, stage.response->spectrum (c, 0), 2 * stride,
-                                stage.partitionsUsed, stage.stride, fromEight * binsPerEight, toEight * binsPerEight, stage.sum (c));
+    const auto* inputs = stage.inputsOfJob.data() + c * stage.shape.partitions;
+    const auto* spectra = stage.response->spectrum (c, 0);
+    const auto fromBin = fromEight * binsPerEight, toBin = toEight * binsPerEight;
+    if (! stage.paired)
+    {
+        kernels.multiplyAccumulate (inputs, spectra, 2 * stride, stage.partitionsUsed, stage.stride, fromBin, toBin, stage.sum (c));
+        return;
+    }
+    if (stage.job % 2 == 0)
+    {
+        kernels.multiplyAccumulatePair (inputs, spectra, 2 * stride, stage.partitionsUsed, stage.nextPartitions, stage.stride, fromBin, toBin,
+                                        stage.sum (c), stage.next (c));
+        return;
+    }
+    kernels.multiplyAccumulate (inputs, spectra, 2 * stride, 1, stage.stride, fromBin, toBin, stage.sum (c));
+    auto* sum = stage.sum (c) + 2 * fromBin;
+    const auto* rest = stage.next (c) + 2 * fromBin;
+    for (int i = 0; i < 2 * (toBin - fromBin); ++i)
+        sum[i] += rest[i];
 }
 
 // Straight into the output: its second block is the job's result (the first is the

@@ -67,6 +67,13 @@ private:
         std::vector<const float*> inputsOfJob; // per channel and partition: the input spectrum the job multiplies
         long long job = -1;   // the job in progress (index of its input block), −1: none
         int partitionsUsed = 0; // of the job: only blocks since the reset count
+        // Long stages run their jobs in pairs: an even job's pass over the spectra also sums the
+        // next job's products of every partition but its first (`nexts`, per channel), so each
+        // spectrum comes from memory once for two jobs; the odd job adds its first partition's.
+        bool paired = false;
+        int nextPartitions = 0; // of an even job: how many of the next job's products it sums
+        int productWeight = 0;  // of one eight of bins of one channel's products, this job
+        AlignedFloats nexts;
         // A spread job's work, in order: the forward transforms (channel 0, then 1, each in
         // `transformSteps`), the products of channel 0 and then 1 an eight of bins at a time, the
         // inverse transforms; `step` counts them.
@@ -77,6 +84,7 @@ private:
 
         float* spectrum (int channel, long long partition) noexcept;
         float* sum (int channel) noexcept;
+        float* next (int channel) noexcept;
         float* transformed (long long jobIndex, int channel) noexcept; // where the inverse transform writes
         const float* played (long long jobIndex) const noexcept;     // channel 0's; channel 1's is playedStep further
         int playedStep() const noexcept { return 2 * shape.block; }

@@ -31,9 +31,10 @@ Signal noise (int length, unsigned seed, float decayPerSample = 1.0f)
 std::vector<double> convolve (const Signal& x, const Signal& h)
 {
     std::vector<double> y (x.size(), 0.0);
-    for (size_t t = 0; t < x.size(); ++t)
-        for (size_t k = 0; k <= t && k < h.size(); ++k)
-            y[t] += static_cast<double> (h[k]) * x[t - k];
+    for (size_t k = 0; k < h.size(); ++k)
+        if (h[k] != 0.0f) // sparse responses cost only their taps
+            for (size_t t = k; t < x.size(); ++t)
+                y[t] += static_cast<double> (h[k]) * x[t - k];
     return y;
 }
 
@@ -100,6 +101,36 @@ TEST (PartitionedConvolution, PlaysTheConvolutionOfTheWholeResponseInAnyCallSize
 }
 
 // After a reset nothing of the earlier input is heard: the output is that of a fresh engine.
+// A long tail, played over many jobs of its longest partitions (which run in pairs of jobs and
+// transform in halves): a few taps spread over every partition, after a dense head, through
+// several resets and call sizes.
+TEST (PartitionedConvolution, PlaysALongSparseTailOverManyJobs)
+{
+    const auto left = noise (60000, 3);
+    const auto right = noise (60000, 4);
+    const int length = 8192 + 5 * 4096 + 300;
+    Signal hLeft (static_cast<size_t> (length), 0.0f), hRight = hLeft;
+    const auto head = noise (600, 5, 0.99f);
+    std::copy (head.begin(), head.end(), hLeft.begin());
+    std::copy (head.begin(), head.end(), hRight.begin());
+    for (const int at : { 8192, 9000, 12287, 12288, 15000, 17500, 20480, 24000, 28000, length - 1 })
+    {
+        hLeft[static_cast<size_t> (at)] = 0.5f - static_cast<float> (at % 7) / 7.0f;
+        hRight[static_cast<size_t> (at)] = -0.3f + static_cast<float> (at % 5) / 5.0f;
+    }
+    const float* response[] { hLeft.data(), hRight.data() };
+    PartitionedConvolution engine (response, 2, length);
+    const auto expectedLeft = convolve (left, hLeft);
+    const auto expectedRight = convolve (right, hRight);
+    for (const int call : { 1, 64, 700 })
+    {
+        engine.reset();
+        const auto out = play (engine, left, right, call);
+        EXPECT_LT (relativeError (out.left, expectedLeft), 2.0e-6) << "calls of " << call;
+        EXPECT_LT (relativeError (out.right, expectedRight), 2.0e-6) << "calls of " << call;
+    }
+}
+
 TEST (PartitionedConvolution, ResetForgetsEverything)
 {
     const auto h = noise (20000, 5, 0.9998f);
@@ -264,8 +295,9 @@ TEST (ConvolutionKernels, MultiplyAccumulateMatchesProductsAddedInTurn)
                     ASSERT_TRUE (re[b] == 0.0f && re[stride + b] == 0.0f) << "padding of bin " << b;
                 x.push_back (re);
             }
-            auto response = noise (partitions * 2 * stride, 40);
-            for (int p = 0; p < partitions; ++p)
+            // One partition more than the job's: the next job's sum reads h_(p + 1).
+            auto response = noise ((partitions + 1) * 2 * stride, 40);
+            for (int p = 0; p <= partitions; ++p)
                 for (int half = 0; half < 2; ++half)
                     std::fill_n (response.data() + (2 * p + half) * stride + bins, padded - bins, 0.0f);
 
@@ -289,6 +321,32 @@ TEST (ConvolutionKernels, MultiplyAccumulateMatchesProductsAddedInTurn)
                     << partitions << " partitions, bins " << from << " to " << to;
                 for (int b = bins; b < to; ++b)
                     ASSERT_TRUE (got[static_cast<size_t> (2 * b)] == 0.0f && got[static_cast<size_t> (2 * b + 1)] == 0.0f);
+
+                // Both jobs in one pass: the same sum, bit for bit, and the next job's partial sum
+                // x[p] · h_(p + 1) added in turn.
+                for (const int nextPartitions : { partitions, partitions - 1 })
+                {
+                    Signal nextRe (padded, 0.0f), nextIm (padded, 0.0f);
+                    for (int p = 0; p < nextPartitions; ++p)
+                    {
+                        const auto* h = response.data() + (p + 1) * 2 * stride;
+                        build->multiplyBins (x[static_cast<size_t> (p)] + from, x[static_cast<size_t> (p)] + stride + from, h + from,
+                                             h + stride + from, nextRe.data() + from, nextIm.data() + from, to - from, p != 0);
+                    }
+                    Signal expectedNext (2 * padded, 99.0f);
+                    for (int b = from; b < to; ++b)
+                    {
+                        expectedNext[static_cast<size_t> (2 * b)] = nextRe[static_cast<size_t> (b)];
+                        expectedNext[static_cast<size_t> (2 * b + 1)] = nextIm[static_cast<size_t> (b)];
+                    }
+                    Signal pairSum (2 * padded, 99.0f), next (2 * padded, 99.0f);
+                    build->multiplyAccumulatePair (x.data(), response.data(), 2 * stride, partitions, nextPartitions, stride, from, to, pairSum.data(),
+                                                   next.data());
+                    ASSERT_EQ (std::memcmp (expected.data(), pairSum.data(), pairSum.size() * sizeof (float)), 0)
+                        << partitions << " partitions, bins " << from << " to " << to;
+                    ASSERT_EQ (std::memcmp (expectedNext.data(), next.data(), next.size() * sizeof (float)), 0)
+                        << partitions << " partitions, " << nextPartitions << " for the next job, bins " << from << " to " << to;
+                }
             }
         }
 }
