@@ -267,15 +267,12 @@ void PartitionedConvolution::startJob (Stage& stage, long long job) noexcept
     }
     stage.job = job;
     stage.step = 0;
-    stage.productWeight = stage.partitionsUsed;
-    if (stage.paired)
-    {
-        // An even job's pass also sums the next job's partitions after its first (as many as
-        // that job will use); an odd job multiplies its first and adds the rest, already summed.
-        stage.nextPartitions = std::min (stage.partitionsUsed, partitions - 1);
-        stage.productWeight = job % 2 == 0 ? stage.partitionsUsed + stage.nextPartitions : 2;
-    }
-    stage.weight = (2 * numChannels * transformWeight + numChannels * stage.productWeight) * stage.eights;
+    // A paired pass also sums the next job's partitions after its first, as many as that job
+    // will use.
+    stage.nextPartitions = std::min (stage.partitionsUsed, partitions - 1);
+    const auto lower = pairedHalfStart (stage);
+    const auto productWeight = lower * productWeightAt (stage, 0) + (stage.eights - lower) * productWeightAt (stage, stage.eights - 1);
+    stage.weight = 2 * numChannels * transformWeight * stage.eights + numChannels * productWeight;
     stage.weightDone = 0;
     stage.ticksIntoJob = 0;
 }
@@ -286,10 +283,35 @@ void PartitionedConvolution::runWholeJob (Stage& stage) noexcept
     for (int step = 0; step < transformSteps; ++step)
         forward (stage, step);
     for (int c = 0; c < numChannels; ++c)
-        multiply (stage, c, 0, stage.eights);
+    {
+        multiply (stage, c, 0, pairedHalfStart (stage));
+        if (pairedHalfStart (stage) < stage.eights)
+            multiply (stage, c, pairedHalfStart (stage), stage.eights);
+    }
     for (int step = 0; step < transformSteps; ++step)
         inverse (stage, step);
     stage.job = -1;
+}
+
+// Paired stages split their bins in two halves, and each job makes the paired pass over one of
+// them (the lower half in even jobs, the upper in odd ones) and over the other multiplies its
+// first partition and adds the rest that the job before summed: every job reads half of the
+// spectra, and no job's block carries two jobs' products.
+int PartitionedConvolution::pairedHalfStart (const Stage& stage) noexcept { return stage.paired ? stage.eights / 2 : stage.eights; }
+
+bool PartitionedConvolution::pairedPassAt (const Stage& stage, int eight) noexcept
+{
+    return stage.paired && (stage.job + (eight >= pairedHalfStart (stage) ? 1 : 0)) % 2 == 0;
+}
+
+// The weight of one eight of bins of one channel's products, in products of one partition.
+int PartitionedConvolution::productWeightAt (const Stage& stage, int eight) noexcept
+{
+    if (! stage.paired)
+        return stage.partitionsUsed;
+    if (pairedPassAt (stage, eight))
+        return stage.partitionsUsed + stage.nextPartitions;
+    return stage.partitionsUsed > 1 ? 2 : 1;
 }
 
 // A transform's weight, shared between its steps.
@@ -319,13 +341,16 @@ void PartitionedConvolution::runSpreadWork (Stage& stage, int dueWeight) noexcep
         }
         else if (step < transformSteps + productSteps)
         {
-            // As many eights of one channel as the due weight asks for, in whole threes.
+            // As many eights of one channel as the due weight asks for, in whole threes, within
+            // one half of a paired stage's bins.
             const auto c = (step - transformSteps) / eights;
             const auto from = (step - transformSteps) % eights;
-            const auto wanted = (dueWeight - stage.weightDone + stage.productWeight - 1) / stage.productWeight;
-            const auto count = std::min (eights - from, (wanted + eightsTogether - 1) / eightsTogether * eightsTogether);
+            const auto end = from < pairedHalfStart (stage) ? pairedHalfStart (stage) : eights;
+            const auto weight = productWeightAt (stage, from);
+            const auto wanted = (dueWeight - stage.weightDone + weight - 1) / weight;
+            const auto count = std::min (end - from, (wanted + eightsTogether - 1) / eightsTogether * eightsTogether);
             multiply (stage, c, from, from + count);
-            stage.weightDone += count * stage.productWeight;
+            stage.weightDone += count * weight;
             stage.step += count;
         }
         else
@@ -385,13 +410,16 @@ void PartitionedConvolution::multiply (Stage& stage, int c, int fromEight, int t
         kernels.multiplyAccumulate (inputs, spectra, 2 * stride, stage.partitionsUsed, stage.stride, fromBin, toBin, stage.sum (c));
         return;
     }
-    if (stage.job % 2 == 0)
+    // [fromEight, toEight) lies in one half of the bins (runSpreadWork's and runWholeJob's slices).
+    if (pairedPassAt (stage, fromEight))
     {
         kernels.multiplyAccumulatePair (inputs, spectra, 2 * stride, stage.partitionsUsed, stage.nextPartitions, stage.stride, fromBin, toBin,
                                         stage.sum (c), stage.next (c));
         return;
     }
     kernels.multiplyAccumulate (inputs, spectra, 2 * stride, 1, stage.stride, fromBin, toBin, stage.sum (c));
+    if (stage.partitionsUsed == 1) // the first job since the reset: no job before it summed a rest
+        return;
     auto* sum = stage.sum (c) + 2 * fromBin;
     const auto* rest = stage.next (c) + 2 * fromBin;
     for (int i = 0; i < 2 * (toBin - fromBin); ++i)

@@ -67,12 +67,11 @@ private:
         std::vector<const float*> inputsOfJob; // per channel and partition: the input spectrum the job multiplies
         long long job = -1;   // the job in progress (index of its input block), −1: none
         int partitionsUsed = 0; // of the job: only blocks since the reset count
-        // Long stages run their jobs in pairs: an even job's pass over the spectra also sums the
-        // next job's products of every partition but its first (`nexts`, per channel), so each
-        // spectrum comes from memory once for two jobs; the odd job adds its first partition's.
+        // Long stages run their jobs in pairs: a paired pass over the spectra also sums the next
+        // job's products of every partition but its first (`nexts`, per channel), so each
+        // spectrum comes from memory once for two jobs; the next job adds its first partition's.
         bool paired = false;
-        int nextPartitions = 0; // of an even job: how many of the next job's products it sums
-        int productWeight = 0;  // of one eight of bins of one channel's products, this job
+        int nextPartitions = 0; // how many of the next job's products a paired pass sums
         AlignedFloats nexts;
         // A spread job's work, in order: the forward transforms (channel 0, then 1, each in
         // `transformSteps`), the products of channel 0 and then 1 an eight of bins at a time, the
@@ -99,6 +98,9 @@ private:
     void runWholeJob (Stage& stage) noexcept;
     void runSpreadWork (Stage& stage, int dueWeight) noexcept;
     static int transformStepWeight (const Stage& stage, int step) noexcept;
+    static int pairedHalfStart (const Stage& stage) noexcept;
+    static bool pairedPassAt (const Stage& stage, int eight) noexcept;
+    static int productWeightAt (const Stage& stage, int eight) noexcept;
     float* frameOf (const Stage& stage, int channel) noexcept;
     void forward (Stage& stage, int transformStep) noexcept;
     void multiply (Stage& stage, int channel, int fromEight, int toEight) noexcept;
