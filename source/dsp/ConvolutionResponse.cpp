@@ -8,19 +8,21 @@ namespace
 {
 // Partition sizes and where each size takes over. The 64-sample partitions start right after
 // the direct head and are done at once every 64 samples; the larger ones start two blocks
-// in, so their work can be spread over the block after their input. The largest ones'
-// transforms run in halves: one whole 8192-point transform would weigh on a single short call
-// as much as several calls' worth of everything else.
+// in, so their work can be spread over the block after their input. A long tail plays in
+// partitions of 8192 samples from 16,384 on: a sample's products read half as many spectra as
+// with 4096 (they wait for memory more than they compute), and one size fewer means one set of
+// transforms fewer. Their 16,384-point transforms run in quarters: a whole one would weigh on a
+// single short call as much as several calls' worth of everything else.
 struct StagePlan
 {
     int block, offset, end;
-    bool spread, halved;
+    bool spread, quartered;
 };
 constexpr std::array<StagePlan, ConvolutionResponse::maxParts> plan { {
     { 64, 64, 512, false, false },
     { 256, 512, 2048, true, false },
-    { 1024, 2048, 8192, true, false },
-    { ConvolutionResponse::largestBlock, 8192, 1 << 30, true, true },
+    { 1024, 2048, 16384, true, false },
+    { ConvolutionResponse::largestBlock, 16384, 1 << 30, true, true },
 } };
 
 constexpr bool blocksArePowersOfTwo() noexcept
@@ -90,8 +92,8 @@ ConvolutionResponse::ConvolutionResponse (const float* const* response, int resp
         Part part;
         part.shape = { p.block, p.offset, (std::min (p.end, samples) - p.offset + p.block - 1) / p.block, p.spread };
         part.fft = &RealFft::ofSize (2 * p.block);
-        if (p.halved)
-            part.halves = &HalvedRealFft::ofSize (2 * p.block);
+        if (p.quartered)
+            part.quarters = &QuarteredRealFft::ofSize (2 * p.block);
         part.stride = roundUp (p.block + 1, 16);
         part.spectra = AlignedFloats (static_cast<size_t> (numChannels * part.shape.partitions * 2 * part.stride), AlignedFloats::Contents::unset);
         largest = std::max (largest, p.block);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/AlignedFloats.h"
-#include "dsp/HalvedRealFft.h"
+#include "dsp/QuarteredRealFft.h"
 #include "dsp/RealFft.h"
 
 #include <array>
@@ -9,7 +9,7 @@
 #include <vector>
 
 // A stereo response as PartitionedConvolution plays it: its first 64 samples as direct taps,
-// the rest cut into partitions of 64, 256, 1024 and 4096 samples and transformed. Read-only once
+// the rest cut into partitions of 64, 256, 1024 and 8192 samples and transformed. Read-only once
 // made, so every convolution of the same response shares one: instances of the plug-in load
 // the same room responses and the same first Nimbus response, and each would otherwise
 // transform them again and keep its own megabytes of spectra.
@@ -19,7 +19,7 @@ public:
     static constexpr int numChannels = 2;
     static constexpr int tick = 64;       // the smallest partition, and the convolution's scheduling step
     static constexpr int directTaps = 64; // played sample by sample
-    static constexpr int largestBlock = 4096;
+    static constexpr int largestBlock = 8192;
     static constexpr int maxParts = 4; // partition sizes, each a power of two
 
     // The response for these samples: the one made earlier in this process while some
@@ -43,7 +43,7 @@ public:
     {
         Layout shape {};
         const RealFft* fft = nullptr;
-        const HalvedRealFft* halves = nullptr; // where the convolution runs its transforms in two steps each
+        const QuarteredRealFft* quarters = nullptr; // where the convolution runs its transforms in four steps each
         int stride = 0; // floats per half of a stored spectrum (bins, rounded up to 16)
         AlignedFloats spectra; // per channel and partition: real parts, then imaginary parts
 

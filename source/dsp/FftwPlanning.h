@@ -21,9 +21,9 @@ constexpr unsigned forwardFlags = FFTW_ESTIMATE | FFTW_NO_BUFFERING;
 constexpr unsigned inverseFlags = forwardFlags | FFTW_DESTROY_INPUT;
 constexpr size_t arrayAlignment = 64; // AlignedFloats'
 
-// The sizes every instance plans: twice the convolutions' partitions of 64, 256, 1024 and 4096
-// samples, and 4096, the halves in which the largest partitions' transforms run.
-constexpr std::array<int, 5> convolutionSizes { 128, 512, 2048, 4096, 8192 };
+// The sizes the convolutions plan: twice their partitions of 64, 256, 1024 and 8192 samples,
+// and 4096 and 8192, in which the largest partitions' transforms run their quarters and halves.
+constexpr std::array<int, 6> convolutionSizes { 128, 512, 2048, 4096, 8192, 16384 };
 
 // The SIMD transforms FFTW can run on this processor, as bits: its estimates choose among
 // those, so plans estimated on processors with the same bits are the same plans. 0 elsewhere.

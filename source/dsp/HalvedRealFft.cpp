@@ -55,20 +55,40 @@ inline void storeBins (float* p, Bins b) noexcept
     store (p + 4, __builtin_shufflevector (b.re, b.im, 2, 6, 3, 7));
 }
 
-// out[i] = frame[2i + first] for i < count (a multiple of four).
-void gather (const float* frame, int first, int count, float* out) noexcept
+// out[i] = frame[spacing · (2i + first)] for i < count (a multiple of four); spacing 1 or 2.
+template <int first>
+void gather (const float* frame, int spacing, int count, float* out) noexcept
 {
+    if (spacing == 1)
+    {
+        for (int i = 0; i < count; i += 4)
+        {
+            const auto low = load (frame + 2 * i), high = load (frame + 2 * i + 4);
+            store (out + i, __builtin_shufflevector (low, high, first, first + 2, first + 4, first + 6));
+        }
+        return;
+    }
     for (int i = 0; i < count; i += 4)
     {
-        const auto low = load (frame + 2 * i), high = load (frame + 2 * i + 4);
-        store (out + i, first == 0 ? __builtin_shufflevector (low, high, 0, 2, 4, 6) : __builtin_shufflevector (low, high, 1, 3, 5, 7));
+        // The last two loads end at the sample they give, so nothing past the last one is read.
+        const auto* p = frame + 4 * i + 2 * first;
+        const auto a = load (p), b = load (p + 4), c = load (p + 5), d = load (p + 9);
+        const auto ab = __builtin_shufflevector (a, b, 0, 4, 0, 4);
+        const auto cd = __builtin_shufflevector (c, d, 3, 7, 3, 7);
+        store (out + i, __builtin_shufflevector (ab, cd, 0, 1, 4, 5));
     }
 }
 
-// out[2i + first] = samples[i] for i < count (a multiple of four); the other half of out's
-// floats are kept.
-void scatter (const float* samples, int first, int count, float* out) noexcept
+// out[spacing · (2i + first)] = samples[i] for i < count (a multiple of four); the other
+// floats of out are kept.
+void scatter (const float* samples, int first, int spacing, int count, float* out) noexcept
 {
+    if (spacing != 1)
+    {
+        for (int i = 0; i < count; ++i)
+            out[spacing * (2 * i + first)] = samples[i];
+        return;
+    }
     for (int i = 0; i < count; i += 4)
     {
         const auto x = load (samples + i);
@@ -84,6 +104,26 @@ void scatter (const float* samples, int first, int count, float* out) noexcept
             store (out + 2 * i + 4, __builtin_shufflevector (high, x, 0, 6, 2, 7));
         }
     }
+}
+// Bins k and m − k of the whole transform (of 2 · half points, with the twiddles wr and wi)
+// from the same butterfly, four k at a time: `put` writes four bins from k on, `putOne` one
+// bin; k = m / 4 meets itself.
+template <typename Put, typename PutOne>
+void butterflies (const float* evenBins, const float* oddBins, const float* wr, const float* wi, int half, Put put, PutOne putOne) noexcept
+{
+    const auto quarter = half / 2;
+    for (int k = 0; k < quarter; k += 4)
+    {
+        const auto e = loadBins (evenBins + 2 * k), o = loadBins (oddBins + 2 * k);
+        const auto twr = load (wr + k), twi = load (wi + k);
+        const auto tr = twr * o.re - twi * o.im;
+        const auto ti = twr * o.im + twi * o.re;
+        put (k, e.re + tr, e.im + ti);
+        put (half - k - 3, reversed (e.re - tr), reversed (ti - e.im));
+    }
+    const auto k = quarter;
+    const auto er = evenBins[2 * k], ei = evenBins[2 * k + 1], orr = oddBins[2 * k], oi = oddBins[2 * k + 1];
+    putOne (k, er + (wr[k] * orr - wi[k] * oi), ei + (wr[k] * oi + wi[k] * orr));
 }
 } // namespace
 
@@ -124,52 +164,50 @@ const HalvedRealFft& HalvedRealFft::ofSize (int size)
     return *fft;
 }
 
-void HalvedRealFft::forwardEvens (const float* frame, float* evenBins, float* scratch) const noexcept
+void HalvedRealFft::forwardEvens (const float* frame, float* evenBins, float* scratch, int spacing) const noexcept
 {
     auto* samples = halfSamplesIn (scratch, half);
-    gather (frame, 0, half, samples);
+    gather<0> (frame, spacing, half, samples);
     halfFft.forward (samples, evenBins);
 }
 
-void HalvedRealFft::forwardOdds (const float* frame, const float* evenBins, float* re, float* im, int paddedBins,
-                                 float* scratch) const noexcept
+void HalvedRealFft::forwardOdds (const float* frame, const float* evenBins, float* bins, float* scratch, int spacing) const noexcept
 {
     auto* samples = halfSamplesIn (scratch, half);
     auto* oddBins = halfBinsIn (scratch);
-    gather (frame, 1, half, samples);
+    gather<1> (frame, spacing, half, samples);
     halfFft.forward (samples, oddBins);
 
-    // Bins k and m − k from the same butterfly, four k at a time; k = m / 4 meets itself.
-    const auto* wr = twiddleRe.data();
-    const auto* wi = twiddleIm.data();
-    const auto quarter = half / 2;
-    for (int k = 0; k < quarter; k += 4)
-    {
-        const auto e = loadBins (evenBins + 2 * k), o = loadBins (oddBins + 2 * k);
-        const auto twr = load (wr + k), twi = load (wi + k);
-        const auto tr = twr * o.re - twi * o.im;
-        const auto ti = twr * o.im + twi * o.re;
-        store (re + k, e.re + tr);
-        store (im + k, e.im + ti);
-        store (re + half - k - 3, reversed (e.re - tr));
-        store (im + half - k - 3, reversed (ti - e.im));
-    }
-    {
-        const auto k = quarter;
-        const auto er = evenBins[2 * k], ei = evenBins[2 * k + 1], orr = oddBins[2 * k], oi = oddBins[2 * k + 1];
-        re[k] = er + (wr[k] * orr - wi[k] * oi);
-        im[k] = ei + (wr[k] * oi + wi[k] * orr);
-    }
+    butterflies (evenBins, oddBins, twiddleRe.data(), twiddleIm.data(), half,
+                 [bins] (int k, Four re, Four im) { storeBins (bins + 2 * k, { re, im }); },
+                 [bins] (int k, float re, float im) {
+                     bins[2 * k] = re;
+                     bins[2 * k + 1] = im;
+                 });
+    bins[1] = 0.0f;
+    bins[2 * half + 1] = 0.0f;
+}
+
+void HalvedRealFft::join (const float* evenBins, const float* oddBins, float* re, float* im, int paddedBins) const noexcept
+{
+    butterflies (
+        evenBins, oddBins, twiddleRe.data(), twiddleIm.data(), half,
+        [re, im] (int k, Four r, Four i) {
+            store (re + k, r);
+            store (im + k, i);
+        },
+        [re, im] (int k, float r, float i) {
+            re[k] = r;
+            im[k] = i;
+        });
     im[0] = 0.0f;
     im[half] = 0.0f;
     for (int b = half + 1; b < paddedBins; ++b)
         re[b] = im[b] = 0.0f;
 }
 
-void HalvedRealFft::inverseEvensOfSecondHalf (const float* bins, float* secondHalf, float* scratch) const noexcept
+void HalvedRealFft::evenSamplesBins (const float* bins, float* halfBins) const noexcept
 {
-    auto* halfBins = halfBinsIn (scratch);
-    auto* samples = halfSamplesIn (scratch, half);
     const auto quarter = half / 2;
     for (int k = 0; k < quarter; k += 4)
     {
@@ -179,14 +217,10 @@ void HalvedRealFft::inverseEvensOfSecondHalf (const float* bins, float* secondHa
     halfBins[2 * quarter] = bins[2 * quarter] + bins[2 * quarter];
     halfBins[2 * quarter + 1] = 0.0f;
     halfBins[1] = 0.0f;
-    halfFft.inverse (halfBins, samples);
-    scatter (samples + quarter, 0, quarter, secondHalf);
 }
 
-void HalvedRealFft::inverseOddsOfSecondHalf (const float* bins, float* secondHalf, float* scratch) const noexcept
+void HalvedRealFft::oddSamplesBins (const float* bins, float* halfBins) const noexcept
 {
-    auto* halfBins = halfBinsIn (scratch);
-    auto* samples = halfSamplesIn (scratch, half);
     const auto* wr = twiddleRe.data();
     const auto* wi = twiddleIm.data();
     const auto quarter = half / 2;
@@ -201,6 +235,22 @@ void HalvedRealFft::inverseOddsOfSecondHalf (const float* bins, float* secondHal
     halfBins[1] = 0.0f;
     halfBins[2 * quarter] = -2.0f * bins[2 * quarter + 1]; // W^(m / 2) = −i
     halfBins[2 * quarter + 1] = 0.0f;
+}
+
+void HalvedRealFft::inverseEvensOfSecondHalf (const float* bins, float* secondHalf, float* scratch, int spacing) const noexcept
+{
+    auto* halfBins = halfBinsIn (scratch);
+    auto* samples = halfSamplesIn (scratch, half);
+    evenSamplesBins (bins, halfBins);
     halfFft.inverse (halfBins, samples);
-    scatter (samples + quarter, 1, quarter, secondHalf);
+    scatter (samples + half / 2, 0, spacing, half / 2, secondHalf);
+}
+
+void HalvedRealFft::inverseOddsOfSecondHalf (const float* bins, float* secondHalf, float* scratch, int spacing) const noexcept
+{
+    auto* halfBins = halfBinsIn (scratch);
+    auto* samples = halfSamplesIn (scratch, half);
+    oddSamplesBins (bins, halfBins);
+    halfFft.inverse (halfBins, samples);
+    scatter (samples + half / 2, 1, spacing, half / 2, secondHalf);
 }

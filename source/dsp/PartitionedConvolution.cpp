@@ -8,17 +8,21 @@ namespace
 // Each tick does the part of a spread job its share of the job's weight asks for. Measured,
 // a transform takes about as long as twelve partitions' products over the same bins (an
 // 8192-point one 12.5 µs, the products of one partition about 1 µs): so weighed, a tick that
-// runs a transform (or half of one) runs few products or none, and the next ticks catch up.
+// runs a transform (or a quarter of one) runs few products or none, and the next ticks catch up.
 constexpr int transformWeight = 12; // in products of one partition, all bins
 
 // The products run over eights of bins, three at a time where they can (as the AVX2 kernel
-// takes them: a block of 64, 256, 1024 or 4096 samples has 2^k + 1 eights of bins, k odd, a
-// multiple of three).
+// takes them: a block of 64, 256 or 1024 samples has 2^k + 1 eights of bins, k odd, a
+// multiple of three; of 8192 samples' 1025 eights, the kernel takes the last ones singly).
 constexpr int binsPerEight = 8;
 constexpr int eightsTogether = 3;
 
-// Floats per channel of a stage's kept even bins (whole cache lines, as FFTW's plans expect).
-int evenBinsStride (int block) noexcept { return (HalvedRealFft::evenBinsFloats (2 * block) + 15) / 16 * 16; }
+// Floats per channel that a stage's transforms in quarters keep between their steps (whole
+// cache lines, as FFTW's plans expect).
+int keptStride (const ConvolutionResponse::Part& part) noexcept
+{
+    return part.quarters != nullptr ? (QuarteredRealFft::keptFloats (2 * part.shape.block) + 15) / 16 * 16 : 0;
+}
 
 static_assert (PartitionedConvolution::numChannels == 2 && ConvolutionResponse::maxParts <= ConvolutionKernels::maxParts,
                "a piece's kernel takes two channels and every stage's part");
@@ -36,14 +40,14 @@ PartitionedConvolution::PartitionedConvolution (std::shared_ptr<const Convolutio
     for (int c = 0; c < numChannels; ++c)
         head[static_cast<size_t> (c)] = response->head (c);
 
-    int halvesFloats = 0;
+    int stepsFloats = 0;
     for (const auto& part : response->parts())
     {
         Stage stage;
         stage.shape = part.shape;
         stage.fft = part.fft;
-        stage.halves = part.halves;
-        stage.transformSteps = part.halves != nullptr ? 2 : 1;
+        stage.quarters = part.quarters;
+        stage.transformSteps = part.quarters != nullptr ? QuarteredRealFft::steps : 1;
         stage.response = &part;
         stage.stride = part.stride;
         stage.bins = stage.shape.block + 1;
@@ -55,13 +59,13 @@ PartitionedConvolution::PartitionedConvolution (std::shared_ptr<const Convolutio
         stage.sums = AlignedFloats (static_cast<size_t> (numChannels * 2 * stage.stride), AlignedFloats::Contents::unset);
         stage.outputs = AlignedFloats (static_cast<size_t> (2 * numChannels * 2 * stage.shape.block), AlignedFloats::Contents::unset);
         stage.inputsOfJob.resize (static_cast<size_t> (numChannels * stage.shape.partitions));
-        stage.paired = stage.halves != nullptr && stage.shape.partitions > 1;
+        stage.paired = stage.quarters != nullptr && stage.shape.partitions > 1;
         if (stage.paired)
             stage.nexts = AlignedFloats (static_cast<size_t> (numChannels * 2 * stage.stride), AlignedFloats::Contents::unset);
-        if (stage.halves != nullptr)
+        if (stage.transformSteps > 1)
         {
-            stage.evenBins = AlignedFloats (static_cast<size_t> (numChannels * evenBinsStride (stage.shape.block)), AlignedFloats::Contents::unset);
-            halvesFloats = std::max (halvesFloats, HalvedRealFft::scratchFloats (2 * stage.shape.block));
+            stage.kept = AlignedFloats (static_cast<size_t> (numChannels * keptStride (part)), AlignedFloats::Contents::unset);
+            stepsFloats = std::max (stepsFloats, QuarteredRealFft::scratchFloats (2 * stage.shape.block));
         }
         stages.push_back (std::move (stage));
     }
@@ -70,7 +74,7 @@ PartitionedConvolution::PartitionedConvolution (std::shared_ptr<const Convolutio
     const auto largest = response->largestPartition();
     frameScratch = AlignedFloats (static_cast<size_t> (2 * largest), AlignedFloats::Contents::unset);
     spectrumScratch = AlignedFloats (static_cast<size_t> (2 * largest + 2), AlignedFloats::Contents::unset);
-    halvesScratch = AlignedFloats (static_cast<size_t> (halvesFloats), AlignedFloats::Contents::unset);
+    stepsScratch = AlignedFloats (static_cast<size_t> (stepsFloats), AlignedFloats::Contents::unset);
 
     // Input kept: the direct head's taps, and the oldest sample a spread job may still read (its
     // block and the one before, up to a block after the input arrived). Only what reset clears
@@ -318,9 +322,8 @@ int PartitionedConvolution::productWeightAt (const Stage& stage, int eight) noex
 int PartitionedConvolution::transformStepWeight (const Stage& stage, int step) noexcept
 {
     const auto whole = transformWeight * stage.eights;
-    if (stage.transformSteps == 1)
-        return whole;
-    return step % 2 == 0 ? whole / 2 : whole - whole / 2;
+    const auto steps = stage.transformSteps, part = step % steps;
+    return whole * (part + 1) / steps - whole * part / steps;
 }
 
 // Runs the job's next steps until `dueWeight` of its work is done (all of it for the whole
@@ -386,17 +389,14 @@ void PartitionedConvolution::forward (Stage& stage, int transformStep) noexcept
     const auto c = transformStep / stage.transformSteps;
     auto* re = stage.spectrum (c, stage.job % stage.shape.partitions);
     auto* frame = frameOf (stage, c);
-    if (stage.halves == nullptr)
+    if (stage.transformSteps == 1)
     {
         stage.fft->forward (frame, spectrumScratch.data());
         kernels.splitBins (spectrumScratch.data(), re, re + stage.stride, stage.bins);
         return;
     }
-    auto* evenBins = stage.evenBins.data() + c * evenBinsStride (stage.shape.block);
-    if (transformStep % 2 == 0)
-        stage.halves->forwardEvens (frame, evenBins, halvesScratch.data());
-    else
-        stage.halves->forwardOdds (frame, evenBins, re, re + stage.stride, stage.eights * binsPerEight, halvesScratch.data());
+    stage.quarters->forward (transformStep % stage.transformSteps, frame, stage.kept.data() + c * keptStride (*stage.response), re,
+                             re + stage.stride, stage.eights * binsPerEight, stepsScratch.data());
 }
 
 void PartitionedConvolution::multiply (Stage& stage, int c, int fromEight, int toEight) noexcept
@@ -427,15 +427,14 @@ void PartitionedConvolution::multiply (Stage& stage, int c, int fromEight, int t
 }
 
 // Straight into the output: its second block is the job's result (the first is the
-// circular convolution's wrapped part, never played, and not computed by transforms in halves).
+// circular convolution's wrapped part, never played, and not computed by transforms in quarters).
 void PartitionedConvolution::inverse (Stage& stage, int transformStep) noexcept
 {
     const auto c = transformStep / stage.transformSteps;
     auto* output = stage.transformed (stage.job, c);
-    if (stage.halves == nullptr)
+    if (stage.transformSteps == 1)
         stage.fft->inverse (stage.sum (c), output);
-    else if (transformStep % 2 == 0)
-        stage.halves->inverseEvensOfSecondHalf (stage.sum (c), output + stage.shape.block, halvesScratch.data());
     else
-        stage.halves->inverseOddsOfSecondHalf (stage.sum (c), output + stage.shape.block, halvesScratch.data());
+        stage.quarters->inverseOfSecondHalf (transformStep % stage.transformSteps, stage.sum (c), output + stage.shape.block,
+                                             stage.kept.data() + c * keptStride (*stage.response), stepsScratch.data());
 }

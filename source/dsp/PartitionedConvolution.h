@@ -10,12 +10,12 @@
 
 // Stereo convolution with a response of any length, without latency, at an even cost from
 // call to call. The response's first 64 samples are convolved sample by sample; the rest is
-// cut into partitions that grow with their distance from the start (64, 256, 1024 and 4096
+// cut into partitions that grow with their distance from the start (64, 256, 1024 and 8192
 // samples), each size played by uniform partitioned convolution in the frequency domain.
 // A partition of B samples that starts at least 2B samples into the response has a whole
 // block of B samples before its result is heard: its transforms and products are spread over
 // that block, a slice every 64 samples, so no call carries a long partition's work alone; the
-// 4096-sample partitions' transforms run in halves (HalvedRealFft) for the same reason.
+// 8192-sample partitions' transforms run in quarters (QuarteredRealFft) for the same reason.
 //
 // Everything is allocated in the constructor (outside the audio thread), which shares the
 // transformed response with every other convolution of the same response (ConvolutionResponse);
@@ -54,8 +54,8 @@ private:
     {
         Layout shape {};
         const RealFft* fft = nullptr;
-        const HalvedRealFft* halves = nullptr; // transforms in two steps each, when set
-        int transformSteps = 1;                // per channel and direction
+        const QuarteredRealFft* quarters = nullptr; // transforms in four steps each, when set
+        int transformSteps = 1;                     // per channel and direction
         const ConvolutionResponse::Part* response = nullptr;
         int stride = 0;       // floats per half of a stored spectrum (bins, rounded up to 16)
         int bins = 0;         // of a transform of two blocks
@@ -63,7 +63,7 @@ private:
         AlignedFloats inputs; // input spectra, per channel and partition (real parts, then imaginary parts)
         AlignedFloats sums;   // per channel: the job's sum of products, interleaved, the inverse transform's input
         AlignedFloats outputs; // per job parity and channel: the inverse transform's two blocks, the second one played
-        AlignedFloats evenBins; // per channel, of a forward transform in halves: its first step's result
+        AlignedFloats kept;   // per channel, of a transform in quarters: what its steps hand on
         std::vector<const float*> inputsOfJob; // per channel and partition: the input spectrum the job multiplies
         long long job = -1;   // the job in progress (index of its input block), −1: none
         int partitionsUsed = 0; // of the job: only blocks since the reset count
@@ -114,7 +114,7 @@ private:
     int ringSize = 0;
     std::vector<Stage> stages;
     AlignedFloats frameScratch, spectrumScratch; // transform scratch, for the largest block
-    AlignedFloats halvesScratch;                 // of the transforms in halves
+    AlignedFloats stepsScratch;                  // of the transforms in quarters
     long long clock = 0;       // samples since reset
     const ConvolutionKernels::Set& kernels = ConvolutionKernels::best();
 };

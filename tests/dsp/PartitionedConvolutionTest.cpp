@@ -102,18 +102,18 @@ TEST (PartitionedConvolution, PlaysTheConvolutionOfTheWholeResponseInAnyCallSize
 
 // After a reset nothing of the earlier input is heard: the output is that of a fresh engine.
 // A long tail, played over many jobs of its longest partitions (which run in pairs of jobs and
-// transform in halves): a few taps spread over every partition, after a dense head, through
-// several resets and call sizes.
+// transform in quarters): a few taps spread over every partition and at their edges, after a
+// dense head, through several resets and call sizes.
 TEST (PartitionedConvolution, PlaysALongSparseTailOverManyJobs)
 {
-    const auto left = noise (60000, 3);
-    const auto right = noise (60000, 4);
-    const int length = 8192 + 5 * 4096 + 300;
+    const auto left = noise (80000, 3);
+    const auto right = noise (80000, 4);
+    const int length = 16384 + 4 * 8192 + 300;
     Signal hLeft (static_cast<size_t> (length), 0.0f), hRight = hLeft;
     const auto head = noise (600, 5, 0.99f);
     std::copy (head.begin(), head.end(), hLeft.begin());
     std::copy (head.begin(), head.end(), hRight.begin());
-    for (const int at : { 8192, 9000, 12287, 12288, 15000, 17500, 20480, 24000, 28000, length - 1 })
+    for (const int at : { 8192, 9000, 12287, 12288, 15000, 16383, 16384, 17500, 24575, 24576, 33000, 41000, 45000, length - 1 })
     {
         hLeft[static_cast<size_t> (at)] = 0.5f - static_cast<float> (at % 7) / 7.0f;
         hRight[static_cast<size_t> (at)] = -0.3f + static_cast<float> (at % 5) / 5.0f;
