@@ -239,18 +239,21 @@ void HalvedRealFft::oddSamplesBins (const float* bins, float* halfBins) const no
 
 void HalvedRealFft::inverseEvensOfSecondHalf (const float* bins, float* secondHalf, float* scratch, int spacing) const noexcept
 {
-    auto* halfBins = halfBinsIn (scratch);
-    auto* samples = halfSamplesIn (scratch, half);
-    evenSamplesBins (bins, halfBins);
-    halfFft.inverse (halfBins, samples);
-    scatter (samples + half / 2, 0, spacing, half / 2, secondHalf);
+    evenSamplesBins (bins, halfBinsIn (scratch));
+    playSecondHalf (scratch, 0, secondHalf, spacing);
 }
 
 void HalvedRealFft::inverseOddsOfSecondHalf (const float* bins, float* secondHalf, float* scratch, int spacing) const noexcept
 {
-    auto* halfBins = halfBinsIn (scratch);
+    oddSamplesBins (bins, halfBinsIn (scratch));
+    playSecondHalf (scratch, 1, secondHalf, spacing);
+}
+
+// The half-size inverse transform of the bins at the scratch's start; the second half of its
+// samples goes to secondHalf[spacing · (2i + first)].
+void HalvedRealFft::playSecondHalf (float* scratch, int first, float* secondHalf, int spacing) const noexcept
+{
     auto* samples = halfSamplesIn (scratch, half);
-    oddSamplesBins (bins, halfBins);
-    halfFft.inverse (halfBins, samples);
-    scatter (samples + half / 2, 1, spacing, half / 2, secondHalf);
+    halfFft.inverse (halfBinsIn (scratch), samples);
+    scatter (samples + half / 2, first, spacing, half / 2, secondHalf);
 }

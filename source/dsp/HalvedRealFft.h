@@ -55,6 +55,7 @@ public:
 
 private:
     explicit HalvedRealFft (int size);
+    void playSecondHalf (float* scratch, int first, float* secondHalf, int spacing) const noexcept;
 
     int n = 0, half = 0;
     const RealFft& halfFft;
